@@ -1,0 +1,98 @@
+#include "app/cli/Cli.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "app/core/ConsoleFrontEnd.h"
+
+std::vector<CliCommand>& cli_Commands() {
+  static std::vector<CliCommand> commands;
+  return commands;
+}
+
+CliRegistrar::CliRegistrar(CliCommand command) { cli_Commands().push_back(std::move(command)); }
+
+int cli_Fail(const std::string& text) {
+  std::fprintf(stderr, "vornbase-cli: %s\n", text.c_str());
+  return 2;
+}
+
+void cli_PrintUsage(const CliCommand& command) { std::cout << command.usage; }
+
+bool cli_WantsHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+namespace {
+
+const char* kGlobalOptions =
+    "Global options (before or after the command):\n"
+    "  --appdir DIR   use DIR as the application folder (settings, default tool and machine\n"
+    "                 files); default: $XDG_DATA_HOME/VORN/vornbase\n"
+    "  --quiet        no progress output\n"
+    "  -h, --help     show help\n";
+
+void PrintOverview() {
+  std::vector<CliCommand> sorted = cli_Commands();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const CliCommand& a, const CliCommand& b) { return a.name < b.name; });
+  std::cout << "Usage: vornbase-cli COMMAND [ARGS...]\n\n"
+               "VORN Base command line: builds prebench models, tool paths and exports\n"
+               "without the desktop window.\n\nCommands:\n";
+  for (const CliCommand& c : sorted) {
+    std::string name = c.name;
+    name.resize(std::max<size_t>(name.size(), 14), ' ');
+    std::cout << "  " << name << " " << c.summary << "\n";
+  }
+  std::cout << "\n"
+            << kGlobalOptions << "\nRun 'vornbase-cli COMMAND --help' for a command's usage.\n";
+}
+
+}  // namespace
+
+// Set by the --appdir option; applied through the application-folder override.
+void cli_ApplyAppDir(const std::string& dir);
+
+int cli_Main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::string appDir;
+  bool quiet = false;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--appdir") {
+      if (i + 1 >= words.size()) return cli_Fail("--appdir needs a folder");
+      appDir = words[++i];
+    } else if (words[i].rfind("--appdir=", 0) == 0) {
+      appDir = words[i].substr(9);
+    } else if (words[i] == "--quiet") {
+      quiet = true;
+    } else {
+      rest.push_back(words[i]);
+    }
+  }
+  if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
+    PrintOverview();
+    return rest.empty() ? 2 : 0;
+  }
+  const std::string name = rest[0];
+  rest.erase(rest.begin());
+  for (const CliCommand& c : cli_Commands()) {
+    if (c.name != name) continue;
+    if (cli_WantsHelp(rest)) {
+      cli_PrintUsage(c);
+      std::cout << "\n" << kGlobalOptions;
+      return 0;
+    }
+    static ConsoleFrontEnd console;
+    console.SetQuiet(quiet);
+    console.InstallInterruptHandler();
+    fe_Install(&console);
+    cli_ApplyAppDir(appDir);
+    const int rc = c.run(rest);
+    fe_Install(nullptr);
+    return rc;
+  }
+  return cli_Fail("unknown command '" + name + "' (see 'vornbase-cli --help')");
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, fuzzing and the desktop front end need.
+set -euo pipefail
+PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
+      qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev xvfb xauth clang clang-format clang-tidy
+      libclang-rt-14-dev admesh python3-ezdxf libcgal-dev)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

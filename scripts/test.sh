@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-deps.sh
+cmake -S . -B build -G Ninja -DVORN_WERROR=ON
+cmake --build build
+ctest --test-dir build --output-on-failure -j"$(nproc)"
+scripts/check-format.sh
