@@ -153,8 +153,8 @@ void div_SetStartAppFilePath(const std::string& argv0) {
 }
 
 void div_SetAppBaseName(const std::string& baseName) {
-  g_baseName = baseName;
-  g_baseNameSet = true;
+  g_baseNameSet = !baseName.empty();
+  g_baseName = g_baseNameSet ? baseName : BaseNameOf(g_startPath);
 }
 
 std::string div_GetAppBaseName() {

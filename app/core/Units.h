@@ -34,7 +34,8 @@ std::string div_GetStartAppFilePath();
 
 // The start path (argv[0]); sets the base name to its file name cut before its last '.'.
 void div_SetStartAppFilePath(const std::string& argv0);
-// Overrides the base name that names the program's own files.
+// Overrides the base name that names the program's own files; empty returns to the one
+// taken from the start path.
 void div_SetAppBaseName(const std::string& baseName);
 std::string div_GetAppBaseName();
 // Points the application folder at dir (created when missing); empty restores the default.
