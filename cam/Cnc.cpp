@@ -32,10 +32,13 @@ void SetText(char (&field)[N], const char* text) {
   std::strncpy(field, text, N - 1);
 }
 
-template <size_t N>
-void SetDoubles(double (&field)[N], std::initializer_list<double> values) {
-  size_t i = 0;
-  for (double v : values) field[i++] = v;
+// Most doubles of the record are misaligned: store them bytewise, never through a double*.
+void SetDoubles(PARM& p, size_t offset, std::initializer_list<double> values) {
+  unsigned char* at = reinterpret_cast<unsigned char*>(&p) + offset;
+  for (double v : values) {
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  }
 }
 
 template <size_t N>
@@ -74,9 +77,9 @@ void Cnc::Default() {
   SetText(fileVersion, CNC_FILE_VERSION);
   SetText(fileName, CNC_DEFAULT_FILENAME);
   u340 = 0;
-  SetDoubles(u344, {1.0e10, 1.0e10, 1.0e10});
-  SetDoubles(u368, {-1.0e10, -1.0e10, -1.0e10});
-  SetDoubles(u440, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+  SetDoubles(*this, offsetof(PARM, u344), {1.0e10, 1.0e10, 1.0e10});
+  SetDoubles(*this, offsetof(PARM, u368), {-1.0e10, -1.0e10, -1.0e10});
+  SetDoubles(*this, offsetof(PARM, u440), {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
   toolType = 'R';
   u537 = 'y';
   toolRadius = 12.7;
@@ -89,17 +92,17 @@ void Cnc::Default() {
   u594 = 30.0;
   u602 = 10.0;
   materialLeft = 0.0;
-  SetDoubles(u618, {2.0, 0.0, 5.0});
+  SetDoubles(*this, offsetof(PARM, u618), {2.0, 0.0, 5.0});
   stepAlong = 1.0;
   stepOver = 8.382;
-  SetDoubles(u658, {0.0, 1.0, 1.0, 1.0, 1.0, 2.0});
+  SetDoubles(*this, offsetof(PARM, u658), {0.0, 1.0, 1.0, 1.0, 1.0, 2.0});
   dataReduction = true;
   kappaMaxAngle = 0.1;
   kappaMaxLength = 2.0;
   kappaFitLength = 2.0;
-  SetDoubles(u735, {1000.0, 500.0});
+  SetDoubles(*this, offsetof(PARM, u735), {1000.0, 500.0});
   plungeFeed = 1270.0;
-  SetDoubles(u759, {1000.0, 500.0, 100.0, 1000.0, 500.0, 100.0, 2540.0});
+  SetDoubles(*this, offsetof(PARM, u759), {1000.0, 500.0, 100.0, 1000.0, 500.0, 100.0, 2540.0});
   maxFeed = 10160.0;
   minFeed = 2540.0;
   u831 = 50.0;
@@ -117,7 +120,7 @@ void Cnc::Default() {
   u893 = 10.0;
   safetyHeight = 25.4;
   SetBytes(u909, {1, 0});
-  SetDoubles(u911, {25.4, 100.0});
+  SetDoubles(*this, offsetof(PARM, u911), {25.4, 100.0});
   SetBytes(u927, {0, 0});
   u929 = 25.4;
   offsetSide = 1;
@@ -131,7 +134,8 @@ void Cnc::Default() {
   SetText(headerText, "(Type your Post processor header information here)");
   SetText(tailText, "(Type your Post processor tail information here)");
   SetText(rotateText, "(Type your Post processor rotate information here)");
-  SetDoubles(u52986, {0, 1000, -500, 500, 0, 500, 0, 360, 0, 1000, 50, 500, 200, 180});
+  SetDoubles(*this, offsetof(PARM, u52986),
+             {0, 1000, -500, 500, 0, 500, 0, 360, 0, 1000, 50, 500, 200, 180});
   toolLength = 279.4;
   cuttingLength = 254.0;
   u53114 = 0.1;
@@ -141,7 +145,7 @@ void Cnc::Default() {
   u53140 = 1;
   rawstockBox = true;
   u53142 = 5.0;
-  SetDoubles(u53150, {0, 0, 0, 0, 0, 0});
+  SetDoubles(*this, offsetof(PARM, u53150), {0, 0, 0, 0, 0, 0});
   stepAlongBase = 0.5;
   u53206 = 1;
   addToX = 0.0;

@@ -71,7 +71,7 @@ void ch_Default(BASE& b) {
   b.clearanceHeight = 25.4;
   b.surface = nullptr;
   b.cylinder = nullptr;
-  for (float& c : b.color) c = 1.0f;
+  for (int k = 0; k < 4; ++k) b.color[k] = 1.0f;
   const CHANNEL_COLOR* theme = theme_ChannelColors();
   for (int i = 0; i < BASE_CHANNELS; ++i) {
     CHANNEL& ch = b.channel[i];
@@ -145,7 +145,9 @@ uint32_t ch_PackColor(float r, float g, float b) {
   return byte(r) | byte(g) << 8 | byte(b) << 16;
 }
 
-uint32_t ch_PackColor(const float color[4]) { return ch_PackColor(color[0], color[1], color[2]); }
+uint32_t ch_PackColor(const CHANNEL& ch) {
+  return ch_PackColor(ch.color[0], ch.color[1], ch.color[2]);
+}
 
 uint32_t ch_Color(int i, BASE& b, const std::function<bool(double&, double&, double&)>& pick) {
   CHANNEL_COLOR& slot = theme_ChannelColors()[i];
@@ -157,9 +159,9 @@ uint32_t ch_Color(int i, BASE& b, const std::function<bool(double&, double&, dou
       slot.b = bl;
     }
   }
-  float* c = b.channel[i].color;
-  c[0] = static_cast<float>(slot.r);
-  c[1] = static_cast<float>(slot.g);
-  c[2] = static_cast<float>(slot.b);
-  return ch_PackColor(c);
+  CHANNEL& ch = b.channel[i];
+  ch.color[0] = static_cast<float>(slot.r);
+  ch.color[1] = static_cast<float>(slot.g);
+  ch.color[2] = static_cast<float>(slot.b);
+  return ch_PackColor(ch);
 }

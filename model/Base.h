@@ -6,6 +6,8 @@
 // wide in the file, so on the 64-bit targets we build for the live pointers sit in the
 // record itself and the struct is the file image; the slots are written as zeros and set to
 // null on every read, because a pointer means nothing in a file.
+// Most fields sit at odd offsets: use them by name (b.radius, b.channel[i].color[k]) and never
+// keep a pointer or reference to a field wider than a byte, which would be misaligned.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -117,7 +119,8 @@ bool ch_LoadDefaults(BASE& b);
 void ch_SetColors(BASE& b);
 // red | green << 8 | blue << 16, each (int)(c * 255) & 0xFF.
 uint32_t ch_PackColor(float r, float g, float b);
-uint32_t ch_PackColor(const float color[4]);
+// The channel's colour packed the same way (the form's swatches).
+uint32_t ch_PackColor(const CHANNEL& ch);
 // Lets the user pick channel i's colour starting from theme slot i (pick edits the slot and
 // returns true when confirmed); either way channel i takes the slot's red, green and blue.
 // Returns the packed colour.

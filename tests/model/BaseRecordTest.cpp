@@ -119,7 +119,7 @@ TEST(BaseDefaults, BuiltInToolAndTheme) {
   EXPECT_DOUBLE_EQ(b->scallopV, 88.9);
   EXPECT_TRUE(b->scallops);
   EXPECT_FALSE(b->customScallops);
-  for (float c : b->color) EXPECT_EQ(c, 1.0f);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(b->color[k], 1.0f);
   for (int i = 0; i < BASE_CHANNELS; ++i) {
     const CHANNEL& ch = b->channel[i];
     EXPECT_EQ(ch.angle, 90.0 + 30.0 * i);
@@ -187,8 +187,9 @@ TEST(BaseColors, PackingTruncatesEachComponent) {
   EXPECT_EQ(ch_PackColor(0.5f, 0.25f, 1.0f), 0xFF3F7Fu);
   EXPECT_EQ(ch_PackColor(1.0f, 1.0f, 1.0f), 0xFFFFFFu);
   EXPECT_EQ(ch_PackColor(0.0f, 0.999f, 0.0f), 0x00FE00u);
-  const float c[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-  EXPECT_EQ(ch_PackColor(c), 0x3F7FFFu);
+  auto b = NewRecord();
+  ch_Default(*b);
+  EXPECT_EQ(ch_PackColor(b->channel[0]), 0x3F7FFFu);
 }
 
 TEST(BaseColors, PickerCancelStillTakesTheThemeColour) {
