@@ -29,8 +29,8 @@ int div_RemovePointsOnLine(std::vector<DCRV3>& path) {
     return N - K;
   }
 
-  // Exactly collinear points between their neighbours go; the neighbour before is taken from the de-duplicated
-  // sequence even when it was dropped itself, so a straight run thins to its ends.
+  // Exactly collinear points between their neighbours go; the neighbour before is taken from the
+  // de-duplicated sequence even when it was dropped itself, so a straight run thins to its ends.
   DCRV3 prev = path[0];
   int out = 1;
   for (int j = 1; j <= K - 2; ++j) {
