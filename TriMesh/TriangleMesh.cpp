@@ -78,9 +78,13 @@ void CTriangleMesh::Merge(const CTriangleMesh* other) {
     return;
   }
   const int base = static_cast<int>(vertices.size());
-  vertices.reserve(vertices.size() + other->vertices.size());
+  // Grow geometrically: a model is joined from many meshes one Merge at a time.
+  auto grow = [](auto& v, size_t extra) {
+    if (v.size() + extra > v.capacity()) v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+  };
+  grow(vertices, other->vertices.size());
   for (const CVertex& v : other->vertices) vertices.emplace_back(other->TransVertex(v.pos));
-  faces.reserve(faces.size() + other->faces.size());
+  grow(faces, other->faces.size());
   for (const CFace3& f : other->faces)
     faces.emplace_back(f.v[0] + base, f.v[1] + base, f.v[2] + base);
 }
