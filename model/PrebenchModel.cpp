@@ -87,9 +87,9 @@ CPrebenchModel::~CPrebenchModel() {
 }
 
 void CPrebenchModel::ReleaseMeshes() {
-  mb_Release(base.surface);
-  mb_Release(base.cylinder);
-  for (CHANNEL& c : base.channel) mb_Release(c.mesh);
+  base.surface = mb_Release(base.surface);
+  base.cylinder = mb_Release(base.cylinder);
+  for (CHANNEL& c : base.channel) c.mesh = mb_Release(c.mesh);
 }
 
 void CPrebenchModel::GetData(PREBENCH_INPUT& in) {
@@ -223,7 +223,7 @@ void CPrebenchModel::MakeChannels() {
 }
 
 bool CPrebenchModel::MakeSurface() {
-  for (CHANNEL& c : base.channel) mb_Release(c.mesh);
+  for (CHANNEL& c : base.channel) c.mesh = mb_Release(c.mesh);
   base.sectionWidth = 4.0 * base.outletDiameter;
   if (base.type != BT_DeadEnd) {
     MakeChannels();
