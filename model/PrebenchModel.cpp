@@ -92,6 +92,26 @@ void CPrebenchModel::ReleaseMeshes() {
   for (CHANNEL& c : base.channel) c.mesh = mb_Release(c.mesh);
 }
 
+bool CPrebenchModel::Open(const std::string& path) {
+  ReleaseMeshes();
+  return b_OpenBase(base, path);
+}
+
+void CPrebenchModel::New() {
+  ReleaseMeshes();
+  b_NewBase(base);
+}
+
+std::vector<int> CPrebenchModel::ChannelsNotBuilt() const {
+  std::vector<int> missing;
+  if (base.type == BT_DeadEnd) return missing;
+  for (int i = 0; i < BASE_CHANNELS; ++i) {
+    const CHANNEL& c = base.channel[i];
+    if (c.enabled && c.diameter > 0.0 && c.angle != 0.0 && c.mesh == nullptr) missing.push_back(i);
+  }
+  return missing;
+}
+
 void CPrebenchModel::GetData(PREBENCH_INPUT& in) {
   const double unit = in.metric ? 1.0 : 25.4;
   auto mm = [unit](double v) { return v * unit; };
