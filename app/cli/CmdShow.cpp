@@ -11,7 +11,7 @@ int Run(const std::vector<std::string>& args) {
   std::string error;
   const auto rec = cli_ReadRecord(args[0], &error);
   if (!rec) return cli_Fail("show: " + error);
-  std::cout << field_Dump(rec->image.data(), *rec->fields);
+  std::cout << field_Dump(rec->Data(), *rec->fields);
   return 0;
 }
 

@@ -5,17 +5,19 @@
 #include <vector>
 
 #include "app/core/RecordFields.h"
-
-enum class RecordKind { Project, Tool };
+#include "cam/Cnc.h"
+#include "model/Base.h"
 
 struct RecordFile {
-  RecordKind kind;
-  std::vector<unsigned char> image;  // the record's bytes
-  const std::vector<FieldDef>* fields;
+  std::unique_ptr<BASE> base;  // a project file (.PRE, .DEFAULT), or
+  std::unique_ptr<PARM> tool;  // a tool file (.CNC)
+  const std::vector<FieldDef>* fields = nullptr;
+
+  void* Data() { return base ? static_cast<void*>(base.get()) : static_cast<void*>(tool.get()); }
 };
 
 // Reads FILE as a project or tool file (told apart by the tool file's CNC mark). Returns
 // nullptr with the reason in *error.
 std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string* error);
-// Writes the record back atomically; true = failed.
-bool cli_WriteRecord(const RecordFile& rec, const std::string& path);
+// Writes the record back atomically; true = failed (the file is then unchanged).
+bool cli_WriteRecord(RecordFile& rec, const std::string& path);
