@@ -1,4 +1,4 @@
-// vornbase-cli set FILE NAME=VALUE...: changes fields of a project or tool file.
+// vornbase-cli set FILE NAME=VALUE...: changes fields of a project, tool or machine file.
 #include <iostream>
 
 #include "app/cli/Cli.h"
@@ -38,7 +38,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-CliRegistrar reg({"set", "change fields of a project (.PRE) or tool (.CNC) file",
+CliRegistrar reg({"set", "change fields of a project, tool or machine file",
                   "Usage: vornbase-cli set FILE NAME=VALUE [NAME=VALUE...]\n\n"
                   "Sets the named fields (the names 'vornbase-cli show FILE' prints) and saves\n"
                   "the file. Values are checked against the field's type: numbers, flags\n"

@@ -1,4 +1,5 @@
-// vornbase-cli show FILE: every field of a project or tool file, one "name = value" a line.
+// vornbase-cli show FILE: every field of a project, tool or machine file, one "name = value" a
+// line.
 #include <iostream>
 
 #include "app/cli/Cli.h"
@@ -15,12 +16,13 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-CliRegistrar reg({"show", "print the fields of a project (.PRE) or tool (.CNC) file",
+CliRegistrar reg({"show", "print the fields of a project, tool or machine file",
                   "Usage: vornbase-cli show FILE\n\n"
-                  "Prints every field of a project file (.PRE, .DEFAULT) or a tool file (.CNC),\n"
-                  "one 'name = value' per line. Channel fields are named channel[i].field\n"
-                  "(i = 0..9; entries 0..7 are inlets 1..8). Lengths are millimetres, angles\n"
-                  "degrees; colours are r,g,b,a; texts escape \\n \\r \\t and \\\\.\n",
+                  "Prints every field of a project file (.PRE, .DEFAULT), a tool file (.CNC)\n"
+                  "or a machine file (.MAC), one 'name = value' per line. Channel fields are\n"
+                  "named channel[i].field (i = 0..9; entries 0..7 are inlets 1..8). Lengths\n"
+                  "are millimetres, angles degrees; colours are r,g,b,a; texts escape \\n \\r\n"
+                  "\\t and \\\\.\n",
                   Run});
 
 }  // namespace

@@ -3,21 +3,31 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/core/FileIO.h"
 #include "cam/CncFields.h"
 #include "model/BaseFields.h"
+#include "post/MacFields.h"
 
 namespace {
 
-bool LooksLikeToolFile(const std::string& path) {
+// A tool file starts with its CNC mark, a machine file with the int32 2; anything else is
+// taken for a project file and checked as one.
+enum class Kind { Project, Tool, Machine };
+
+Kind Sniff(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return Kind::Project;
   char id[4] = {};
   const bool got = std::fread(id, sizeof id, 1, f) == 1;
   std::fclose(f);
-  return got && strncasecmp(id, "CNC", sizeof id) == 0;
+  if (!got) return Kind::Project;
+  if (strncasecmp(id, "CNC", sizeof id) == 0) return Kind::Tool;
+  int32_t version;
+  std::memcpy(&version, id, sizeof version);
+  return version == MAC_VERSION ? Kind::Machine : Kind::Project;
 }
 
 }  // namespace
@@ -29,7 +39,14 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
     return nullptr;
   }
   auto rec = std::make_unique<RecordFile>();
-  if (LooksLikeToolFile(path)) {
+  const Kind kind = Sniff(path);
+  if (kind == Kind::Machine) {
+    rec->machine = std::make_unique<MAC>();
+    if (mac_ReadFile(path, *rec->machine, error)) return nullptr;
+    rec->fields = &mac_Fields();
+    return rec;
+  }
+  if (kind == Kind::Tool) {
     rec->tool = std::make_unique<PARM>();
     if (cnc_ReadFile(path, *rec->tool, error)) return nullptr;
     rec->fields = &cnc_Fields();
@@ -47,6 +64,7 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
 
 bool cli_WriteRecord(RecordFile& rec, const std::string& path) {
   if (rec.base) return ch_SaveData(*rec.base, path);
+  if (rec.machine) return div_WriteFileAtomic(path, rec.machine.get(), sizeof(MAC));
   // The tool file is written as it stands (fileName included), unlike SaveCncParmAs.
   return div_WriteFileAtomic(path, rec.tool.get(), sizeof(PARM));
 }
