@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/core/FrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
 
 namespace PlanarGeometry {
 
@@ -508,6 +510,6 @@ bool Delauney2D(CTriangleMesh2& work, bool trimEdges) {
   return false;
 }
 
-bool Delauney2D(CTriangleMesh2& work) { return Delauney2D(work, true); }
+bool Delauney2D(CTriangleMesh2& work) { return Delauney2D(work, reg_Get(regkey::TrimEdges, true)); }
 
 }  // namespace PlanarGeometry

@@ -88,11 +88,17 @@ class CBasic2Dpred_Rob {
                                  const CVertex2& d);
   static double InCircleExact(const CVertex2& a, const CVertex2& b, const CVertex2& c,
                               const CVertex2& d);
+  // Exact sign and value in fixed-width integers when the coordinates share a binary scale
+  // of at most 61 bits; false when they do not (the digits are needed then).
+  static bool OrientInteger(const CVertex2& a, const CVertex2& b, const CVertex2& c, double& out);
+  static bool InCircleInteger(const CVertex2& a, const CVertex2& b, const CVertex2& c,
+                              const CVertex2& d, double& out);
 
  private:
-  double OrientSlow(const CVertex2& a, const CVertex2& b, const CVertex2& c, double det) const;
-  double InCircleSlow(const CVertex2& a, const CVertex2& b, const CVertex2& c, const CVertex2& d,
-                      double det) const;
+  static double OrientSlow(const CVertex2& a, const CVertex2& b, const CVertex2& c, double det,
+                           double perm);
+  static double InCircleSlow(const CVertex2& a, const CVertex2& b, const CVertex2& c,
+                             const CVertex2& d, double det, double perm);
 };
 
 // The one predicate object of the process.
@@ -110,7 +116,7 @@ inline double CBasic2Dpred_Rob::Orient2D(const CVertex2& a, const CVertex2& b,
   if (ad > 8.0 * epsOrient * maxCoord * maxCoord) return det;
   const double perm = (left < 0 ? -left : left) + (right < 0 ? -right : right);
   if (ad > epsOrient * perm + 1e-290) return det;
-  return OrientSlow(a, b, c, det);
+  return OrientSlow(a, b, c, det, perm);
 }
 
 inline double CBasic2Dpred_Rob::InCircle2D(const CVertex2& a, const CVertex2& b, const CVertex2& c,
@@ -130,5 +136,5 @@ inline double CBasic2Dpred_Rob::InCircle2D(const CVertex2& a, const CVertex2& b,
   const double perm = (t1 < 0 ? -t1 : t1) + (t2 < 0 ? -t2 : t2) + (t3 < 0 ? -t3 : t3) +
                       (t4 < 0 ? -t4 : t4) + (t5 < 0 ? -t5 : t5) + (t6 < 0 ? -t6 : t6);
   if (ad > epsInCircle * perm + 1e-290) return det;
-  return InCircleSlow(a, b, c, d, det);
+  return InCircleSlow(a, b, c, d, det, perm);
 }
