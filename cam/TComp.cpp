@@ -344,9 +344,8 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
 
 }  // namespace
 
-// Shared by both entries: the box is given, the faces already placed.
-bool TComp_srfBuildFaces(const std::vector<CVec3>& corners, const CVec3& bbMin, const CVec3& bbMax,
-                         double zFloor) {
+bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
+                                   const CVec3& bbMax, double zFloor) {
   if (g.built) return false;
   g.xmin = bbMin.x;
   g.ymin = bbMin.y;
@@ -363,12 +362,13 @@ bool TComp_srfBuildFaces(const std::vector<CVec3>& corners, const CVec3& bbMin, 
 }
 
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor) {
+  if (g.built) return false;
   CVec3 lo(123456789.0, 123456789.0, 123456789.0), hi(-123456789.0, -123456789.0, -123456789.0);
   for (const CVec3& v : corners) {
     lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
     hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
   }
-  return TComp_srfBuildFaces(corners, lo, hi, zFloor);
+  return TComp_srfBuildSearchStructure(corners, lo, hi, zFloor);
 }
 
 double TComp_srfComp(const DCRV3& p) {
