@@ -1,4 +1,10 @@
 #include <string>
 
-// Points the application folder at dir when given (replaced by the units module's override).
-void cli_ApplyAppDir(const std::string& dir) { (void)dir; }
+#include "app/core/Units.h"
+
+// The command line shares the desktop program's folder and file names unless --appdir
+// points it elsewhere.
+void cli_ApplyAppDir(const std::string& dir) {
+  div_SetAppBaseName("vornbase");
+  div_SetAppFolder(dir);
+}

@@ -1,0 +1,26 @@
+// vornbase-cli show FILE: every field of a project or tool file, one "name = value" a line.
+#include <iostream>
+
+#include "app/cli/Cli.h"
+#include "app/cli/RecordFile.h"
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+  if (args.size() != 1) return cli_Fail("show: expects exactly one file (see --help)");
+  std::string error;
+  const auto rec = cli_ReadRecord(args[0], &error);
+  if (!rec) return cli_Fail("show: " + error);
+  std::cout << field_Dump(rec->image.data(), *rec->fields);
+  return 0;
+}
+
+CliRegistrar reg({"show", "print the fields of a project (.PRE) or tool (.CNC) file",
+                  "Usage: vornbase-cli show FILE\n\n"
+                  "Prints every field of a project file (.PRE, .DEFAULT) or a tool file (.CNC),\n"
+                  "one 'name = value' per line. Channel fields are named channel[i].field\n"
+                  "(i = 0..9; entries 0..7 are inlets 1..8). Lengths are millimetres, angles\n"
+                  "degrees; colours are r,g,b,a; texts escape \\n \\r \\t and \\\\.\n",
+                  Run});
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "cam/CncFields.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <strings.h>
+
+namespace {
+
+std::vector<FieldDef> Build() {
+  std::vector<FieldDef> t;
+  using K = FieldKind;
+  const auto add = [&t](const char* name, FieldKind kind, size_t offset) {
+    t.push_back(FieldDef{name, kind, offset});
+  };
+  // Magic and version decide whether a file is accepted at all.
+  t.push_back(FieldDef{"cncId", K::Text, offsetof(PARM, cncId), sizeof(PARM::cncId), true});
+  t.push_back(FieldDef{"fileVersion", K::Text, offsetof(PARM, fileVersion),
+                       sizeof(PARM::fileVersion), true});
+  t.push_back(FieldDef{"fileName", K::Text, offsetof(PARM, fileName), sizeof(PARM::fileName)});
+  add("toolType", K::Char, offsetof(PARM, toolType));
+  add("toolRadius", K::Double, offsetof(PARM, toolRadius));
+  add("toolTopRadius", K::Double, offsetof(PARM, toolTopRadius));
+  add("taperHeight", K::Double, offsetof(PARM, taperHeight));
+  add("materialLeft", K::Double, offsetof(PARM, materialLeft));
+  add("stepAlong", K::Double, offsetof(PARM, stepAlong));
+  add("stepOver", K::Double, offsetof(PARM, stepOver));
+  add("dataReduction", K::Flag, offsetof(PARM, dataReduction));
+  add("kappaMaxAngle", K::Double, offsetof(PARM, kappaMaxAngle));
+  add("kappaMaxLength", K::Double, offsetof(PARM, kappaMaxLength));
+  add("kappaFitLength", K::Double, offsetof(PARM, kappaFitLength));
+  add("plungeFeed", K::Double, offsetof(PARM, plungeFeed));
+  add("maxFeed", K::Double, offsetof(PARM, maxFeed));
+  add("minFeed", K::Double, offsetof(PARM, minFeed));
+  add("spindleSpeed", K::Double, offsetof(PARM, spindleSpeed));
+  add("addToRadius", K::Double, offsetof(PARM, addToRadius));
+  add("safetyHeight", K::Double, offsetof(PARM, safetyHeight));
+  t.push_back(FieldDef{"offsetSide",
+                       K::Int32,
+                       offsetof(PARM, offsetSide),
+                       0,
+                       false,
+                       {{0, "inside"}, {1, "on"}, {2, "outside"}}});
+  add("gouge", K::Flag, offsetof(PARM, gouge));
+  add("gougeHeight", K::Double, offsetof(PARM, gougeHeight));
+  add("gougeHalfX", K::Double, offsetof(PARM, gougeHalfX));
+  add("gougeHalfY", K::Double, offsetof(PARM, gougeHalfY));
+  add("toolLength", K::Double, offsetof(PARM, toolLength));
+  add("cuttingLength", K::Double, offsetof(PARM, cuttingLength));
+  add("rawstockBox", K::Flag, offsetof(PARM, rawstockBox));
+  add("stepAlongBase", K::Double, offsetof(PARM, stepAlongBase));
+  add("addToX", K::Double, offsetof(PARM, addToX));
+  add("addToY", K::Double, offsetof(PARM, addToY));
+  add("stepDown", K::Double, offsetof(PARM, stepDown));
+  return t;
+}
+
+bool SameNoCase(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n) == 0; }
+
+}  // namespace
+
+const std::vector<FieldDef>& cnc_Fields() {
+  static const std::vector<FieldDef> table = Build();
+  return table;
+}
+
+bool cnc_ReadFile(const std::string& path, PARM& out, std::string* error) {
+  const auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return true;
+  };
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return fail("cannot open '" + path + "'");
+  auto image = std::make_unique<PARM>();
+  const bool whole = std::fread(image.get(), sizeof(PARM), 1, f) == 1;
+  std::fclose(f);
+  if (!whole)
+    return fail("'" + path + "' is not a tool file (shorter than " + std::to_string(sizeof(PARM)) +
+                " bytes)");
+  if (!SameNoCase(image->cncId, "CNC", sizeof image->cncId))
+    return fail("'" + path + "' is not a tool file (no CNC mark)");
+  if (!SameNoCase(image->fileVersion, CNC_FILE_VERSION, sizeof image->fileVersion))
+    return fail("'" + path + "' is a tool file of another version");
+  std::memcpy(&out, image.get(), sizeof(PARM));
+  return false;
+}
