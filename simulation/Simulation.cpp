@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/core/FrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
+#include "cam/Cnc.h"
 
 namespace {
 
@@ -54,10 +57,7 @@ bool BallBottom(double d2, double ze, double R, double& h) {
   return true;
 }
 
-int MaxJobs() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return 2 * static_cast<int>(n == 0 ? 1 : n);
-}
+int MaxJobs() { return reg_DefaultUseTask(); }
 
 void ReleaseJobs() {
   if (jobs.empty() && threads.empty()) return;
@@ -155,6 +155,10 @@ void simu_InitTool(double toolRadius, const std::string& title) {
   toolR2 = toolRadius * toolRadius;
 }
 
+void simu_Init(const PARM& parm, const std::string& title) {
+  simu_InitTool(parm.toolRadius, title);
+}
+
 void simu_SetJobRequest(int n) { jobRequest = n < 0 ? 0 : n; }
 
 bool vmill_SweptHeight(double cx, double cy, double cz, const DCRV3& a, const DCRV3& b, double R,
@@ -211,7 +215,7 @@ bool vmill_BallEnd(int row, int cell, const DCRV3& p0, const DCRV3& p1) {
 
 int simu_JobCount(size_t n) {
   const int m = MaxJobs();
-  int j = jobRequest > 0 ? jobRequest : m;  // "UseTask" is read by simu_RunThreads
+  int j = jobRequest > 0 ? jobRequest : reg_Get(regkey::UseTask, m);
   j = std::min(j, m);
   if (j < 1) j = 1;
   if (n < 2) return 0;

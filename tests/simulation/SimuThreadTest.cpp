@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/RecorderFrontEnd.h"
+#include "app/core/Reg.h"
 #include "simulation/Simulation.h"
 
 namespace {
@@ -110,7 +111,13 @@ TEST(SimuThreads, JobDivisionAndMessages) {
   EXPECT_EQ(simu_JobCount(1000), maxJobs);  // capped at twice the processors
   EXPECT_EQ(simu_JobCount(2), 1);           // fewer points than jobs: N - 1 jobs
   EXPECT_EQ(simu_JobCount(1), 0);
+  simu_SetJobRequest(0);
+  reg_Set("UseTask", 1);  // the setting, when no count is asked for
+  EXPECT_EQ(simu_JobCount(1000), 1);
+  reg_Set("usetask", 1000);
+  EXPECT_EQ(simu_JobCount(1000), maxJobs);
   simu_SetJobRequest(2);
+  EXPECT_EQ(simu_JobCount(1000), 2);
   EXPECT_EQ(simu_JobCount(3), 2);
   EXPECT_EQ(simu_JobCount(1000), 2);
 
