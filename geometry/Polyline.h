@@ -1,0 +1,21 @@
+#pragma once
+// Small routines on curve point arrays and segments shared by the path, post-processing and
+// contour code.
+#include <vector>
+
+#include "geometry/Crv.h"
+#include "geometry/Vec.h"
+
+// Sub-curve starts of a path: returns a new int[n + 1] (release with delete[]) holding the
+// indices of the n points that carry CRV_SUBCRV, ascending, followed by the point count.
+// Sub-curve i is the range [result[i], result[i + 1]).
+int* div_Subcrv(const std::vector<DCRV3>& path, int& n);
+
+// Drops points within 0.001 mm of the previous kept point and points exactly on the line
+// through their neighbours; flagged points stay. Returns the number of points removed.
+int div_RemovePointsOnLine(std::vector<DCRV3>& path);
+
+// True when segments a1-a2 and b1-b2 intersect (end points included); p receives the
+// intersection point, and is untouched on false.
+bool div_LinesIntersect2(const CVec2& a1, const CVec2& a2, const CVec2& b1, const CVec2& b2,
+                         CVec2& p);
