@@ -60,3 +60,8 @@ void simu_Term();
 int simu_JobsHeld();
 // Status of job i (for tests and the headless driver).
 int simu_JobStatus(int i);
+
+// New mesh of the rawstock, one vertex per cell, triangulated from above. Caller owns it.
+CTriangleMesh* simu_GetMesh();
+// Cup of inner radius r, wall w and height H, open at z = 0; caller owns it.
+CTriangleMesh* simu_MakeCanister(double r, double wall, double height);
