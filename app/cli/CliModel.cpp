@@ -47,12 +47,11 @@ bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::str
   return true;
 }
 
-void cli_ApplyInputRules(std::vector<unsigned char>& image, const std::vector<std::string>& named) {
-  if (image.size() != sizeof(BASE)) return;
+void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named) {
   auto model = std::make_unique<CPrebenchModel>();
   cli_ApplyMilling(*model);
   model->ReleaseMeshes();
-  std::memcpy(static_cast<void*>(&model->base), image.data(), sizeof(BASE));
+  std::memcpy(static_cast<void*>(&model->base), static_cast<const void*>(&base), sizeof(BASE));
   // The slots hold whatever the file held; the model must never see them as meshes.
   model->base.surface = nullptr;
   model->base.cylinder = nullptr;
@@ -66,5 +65,8 @@ void cli_ApplyInputRules(std::vector<unsigned char>& image, const std::vector<st
   if (isNamed("apexAngle") && !isNamed("apexHeight")) apex = APEX::Angle;
   if (isNamed("apexHeight") && !isNamed("apexAngle")) apex = APEX::Height;
   model->ApplyInputRules(apex, isNamed("blockThickness"));
-  std::memcpy(image.data(), static_cast<const void*>(&model->base), sizeof(BASE));
+  model->base.surface = nullptr;
+  model->base.cylinder = nullptr;
+  for (CHANNEL& c : model->base.channel) c.mesh = nullptr;
+  std::memcpy(static_cast<void*>(&base), static_cast<const void*>(&model->base), sizeof(BASE));
 }

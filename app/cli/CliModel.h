@@ -16,4 +16,4 @@ bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::str
 // The input form's rules on a project image edited field by field; `named` are the fields
 // the user set (they decide which apex value was typed and whether the block thickness
 // was typed).
-void cli_ApplyInputRules(std::vector<unsigned char>& image, const std::vector<std::string>& named);
+void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named);
