@@ -263,7 +263,14 @@ bool CPrebenchModel::MakeSurface() {
 }
 
 MODEL_REBUILD CPrebenchModel::InputChanged(PREBENCH_INPUT* input) {
-  if (input != nullptr) GetData(*input);
+  if (input != nullptr) {
+    // A plain channel has no apex: the form checks "Conical base" for it before reading.
+    if (base.type == BT_Channel) {
+      input->rbCone = true;
+      input->rbRoofTop = false;
+    }
+    GetData(*input);
+  }
   if (!CanRebuild()) return MODEL_REBUILD::Skipped;
   return MakeSurface() ? MODEL_REBUILD::Failed : MODEL_REBUILD::Rebuilt;
 }

@@ -100,8 +100,8 @@ class CPrebenchModel {
   bool MakeSurface();
   void MakeChannels();
 
-  // The change cycle without its window steps: read the inputs (when given), apply the size
-  // guard, rebuild.
+  // The change cycle without its window steps: read the inputs (when given; for a plain
+  // channel with "Conical base" checked, as the form does), apply the size guard, rebuild.
   MODEL_REBUILD InputChanged(PREBENCH_INPUT* input);
 
   // Total face count of all present meshes.

@@ -315,3 +315,16 @@ TEST(ModelFiles, OpenReleasesTheMeshesAndNewResets) {
   ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
   EXPECT_NEAR(model.base.max.x, 600, 1e-9);
 }
+
+TEST_F(ModelFixture, PlainChannelIsReadWithConicalBase) {
+  b.type = BT_Channel;
+  b.baseShape = BS_RoofTop;
+  PREBENCH_INPUT in = Form();
+  ASSERT_EQ(model.InputChanged(&in), MODEL_REBUILD::Rebuilt);
+  EXPECT_EQ(b.baseShape, BS_Cone);
+  EXPECT_EQ(b.surface->faces.size(), 100u);
+  // Without inputs the record is built as it stands.
+  b.baseShape = BS_RoofTop;
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_EQ(b.surface->faces.size(), 400u);
+}
