@@ -224,7 +224,7 @@ Hull Triangulator::Step(CVertex2* lo, CVertex2* hi, int axis, int rangeAxis, boo
   // two closing ghosts; start the hull walk there.
   CTri2* gl = WalkToMax(axis == 0 ? left.first : left.last, axis);
   CTri2* gr = WalkToMin(axis == 0 ? right.last : right.first, axis);
-  return Merge(gl, gr, 4 * n + 16);
+  return Merge(gl, gr, 16 * n + 64);
 }
 
 Hull Triangulator::Merge(CTri2* gl, CTri2* gr, std::size_t budget) {

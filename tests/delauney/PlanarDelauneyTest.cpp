@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <random>
 #include <set>
@@ -313,4 +314,13 @@ TEST(PlanarDelauney, PlainModeSurvivesNearlyDegenerateSets) {
     EXPECT_FALSE(r.cancelled);
     CheckTriangulation(pts, r, true, false);
   }
+}
+
+TEST(PlanarDelauney, WorkingPointIsPacked) {
+  static_assert(sizeof(CVertex2) == 20);
+  EXPECT_EQ(offsetof(CVertex2, x), 0u);
+  EXPECT_EQ(offsetof(CVertex2, y), 8u);
+  EXPECT_EQ(offsetof(CVertex2, index), 16u);
+  std::vector<CVertex2> v(2);
+  EXPECT_EQ(reinterpret_cast<char*>(&v[1]) - reinterpret_cast<char*>(&v[0]), 20);
 }
