@@ -1,0 +1,436 @@
+#include "cam/TComp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/core/FrontEnd.h"
+
+namespace {
+
+constexpr double kZero = 0.001;  // zero test for dr, dz, normals
+constexpr double kNoContact = 50000.0;
+constexpr double kPlaneOffset = 3.14159265359;
+constexpr int kSortedCell = 11;  // smallest list worth sorting by height
+constexpr int kProgressStep = 1000;
+// Upper bound on grid cells; beyond it the cells grow (lists stay correct, only longer).
+constexpr long long kMaxCells = 1LL << 26;
+
+struct ZONE {
+  double z, r, dz, dr;
+};
+
+struct FACE {
+  CVec3 a, b, c;
+  double xlo, xhi, ylo, yhi, zhi;
+  double cphi, sphi;  // direction of the vertical plane through the steepest descent
+};
+
+struct STATE {
+  std::vector<ZONE> zones;
+  double R = 0.0;
+  bool initialised = false;
+  bool built = false;
+  bool transformed = false;
+  double zFloor = 0.0;
+  double xmin = 0.0, ymin = 0.0, zmin = 0.0, xmax = 0.0, ymax = 0.0, zmax = 0.0;
+  double cell = 0.0;
+  int nx = 0, ny = 0;
+  std::vector<FACE> faces;
+  std::vector<int32_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
+  std::vector<int32_t> cellFaces;
+  std::vector<uint8_t> cellSorted;
+} g;
+
+int ZoneGE(double rho) {
+  const int n = static_cast<int>(g.zones.size());
+  int i = 0;
+  while (i < n - 1 && rho >= g.zones[i + 1].r) ++i;
+  return i;
+}
+
+int ZoneGT(double rho) {
+  const int n = static_cast<int>(g.zones.size());
+  int i = 0;
+  while (i < n - 1 && rho > g.zones[i + 1].r) ++i;
+  return i;
+}
+
+double Dist2(const CVec3& X, const CVec3& P) {
+  const double dx = X.x - P.x, dy = X.y - P.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double ValueAt(const CVec3& X, const CVec3& P) {
+  const double rho = Dist2(X, P);
+  const ZONE& zn = g.zones[ZoneGT(rho)];
+  if (zn.dr < kZero) return kNoContact;
+  return zn.z + (rho - zn.r) / zn.dr * zn.dz + P.z - X.z;
+}
+
+// Sign carrier of the derivative of the contact value along D inside zone k at X.
+double Slope(const CVec3& X, const CVec3& D, const ZONE& zn, const CVec3& P) {
+  const double ex = X.x - P.x, ey = X.y - P.y;
+  return (D.x * ex + D.y * ey) * zn.dz - std::sqrt(ex * ex + ey * ey) * zn.dr * D.z;
+}
+
+// The contact value is convex inside one cone zone; finds its minimum on [0, uEnd] when the
+// closed form fails through rounding.
+double BisectMinimum(const CVec3& S, const CVec3& D, const ZONE& zn, const CVec3& P, double uEnd) {
+  double lo = 0.0, hi = uEnd;
+  for (int it = 0; it < 80; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    if (Slope(S + D * mid, D, zn, P) < 0.0)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return std::min(ValueAt(S + D * lo, P), ValueAt(S + D * hi, P));
+}
+
+}  // namespace
+
+void gradient(const CVec3& X, CVec3& out, const CVec3& P) {
+  const double ex = X.x - P.x, ey = X.y - P.y;
+  const double rho = std::sqrt(ex * ex + ey * ey);
+  const ZONE& zn = g.zones[ZoneGE(rho)];
+  out = CVec3(ex * zn.dz, ey * zn.dz, -rho * zn.dr);
+  if (std::fabs(out.x) + std::fabs(out.y) + std::fabs(rho * zn.dr) < kZero) out.z = -1.0;
+}
+
+double dsegtool(const CVec3& S, const CVec3& E, int k, const CVec3& P) {
+  const ZONE& zn = g.zones[k];
+  if (zn.dr < kZero) return zn.z + P.z - S.z;
+  const double dx = S.x - P.x, dy = S.y - P.y;
+  CVec3 grad;
+  gradient(S, grad, P);
+  const CVec3 D = E - S;
+  const double dZ = D.z;
+  const double gD = grad.Dot(D);
+  if (gD > 0.0) return ValueAt(S, P);
+  // A nearly level segment still rises a little: follow it while the value falls, or the
+  // cutter could dip by up to the zero threshold.
+  if (std::fabs(dZ) < kZero && !(gD < 0.0)) return ValueAt(S, P);
+
+  const double a = D.x * D.x + D.y * D.y;
+  const double rNext = g.zones[k + 1].r;
+  double uEnd = 1.0;
+  if (rNext > Dist2(E, P)) {
+    CVec3 gE;
+    gradient(E, gE, P);
+    if (gE.Dot(D) < 0.0) return ValueAt(E, P);
+  } else {
+    // Where the segment leaves zone k; a negative discriminant is rounding at the border.
+    const double cr = D.x * dy - D.y * dx;
+    const double disc = a * rNext * rNext - cr * cr;
+    double t = 0.0;
+    if (disc > 0.0 && a > 0.0) t = (-(dx * D.x + dy * D.y) + std::sqrt(disc)) / a;
+    const CVec3 X = S + D * t;
+    if (Slope(X, D, zn, P) < 0.0) return dsegtool(X, E, k + 1, P);
+    uEnd = std::clamp(t, 0.0, 1.0);
+  }
+
+  // Inside zone k: dc/du = 0 for the cone, squared; the range test drops the foreign root.
+  const double m = zn.dz / (dZ * zn.dr);
+  const double dd = dx * D.x + dy * D.y;
+  const double a2 = a - (a * m) * (a * m);
+  const double b2 = dd * (1.0 - a * m * m);
+  const double c2 = (dx * dx + dy * dy) - (m * dd) * (m * dd);
+  const double disc2 = b2 * b2 - a2 * c2;
+  if (disc2 >= 0.0) {
+    const double sq = std::sqrt(disc2);
+    const double u1 = (-b2 - sq) / a2;
+    if (u1 >= 0.0 && u1 < 1.0) return ValueAt(S + D * u1, P);
+    const double u2 = (-b2 + sq) / a2;
+    if (u2 >= 0.0 && u2 < 1.0) return ValueAt(S + D * u2, P);
+  }
+  // The value falls at S, so S itself is not the minimum.
+  return std::min(ValueAt(S, P), BisectMinimum(S, D, zn, P, uEnd));
+}
+
+double TComp_dlintool(const CVec3& A, const CVec3& B, const CVec3& P) {
+  const double abx = B.x - A.x, aby = B.y - A.y;
+  const double hA = (P.x - A.x) * abx + (P.y - A.y) * aby;
+  if (hA <= 0.0) {
+    const int k = ZoneGE(Dist2(A, P));
+    if (g.zones[k].dr < kZero) return kNoContact;
+    return dsegtool(A, B, k, P);
+  }
+  const double hB = abx * (B.x - P.x) + aby * (B.y - P.y);
+  if (hB <= 0.0) {
+    const int k = ZoneGE(Dist2(B, P));
+    if (g.zones[k].dr < kZero) return kNoContact;
+    return dsegtool(B, A, k, P);
+  }
+  const CVec3 F = A + (B - A) * (hA / (hA + hB));
+  const int k = ZoneGE(Dist2(F, P));
+  if (g.zones[k].dr < kZero) return kNoContact;
+  CVec3 grad;
+  gradient(F, grad, P);
+  const double s = (B - A).Dot(grad);
+  if (s < 0.0) return dsegtool(F, B, k, P);
+  if (s > 0.0) return dsegtool(F, A, k, P);
+  return ValueAt(F, P);
+}
+
+namespace {
+
+double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, double sphi,
+                 const CVec3& P) {
+  double w = TComp_dlintool(A, B, P);
+  w = std::min(w, TComp_dlintool(A, C, P));
+  w = std::min(w, TComp_dlintool(B, C, P));
+
+  const double sA = (A.y - P.y) * cphi - (A.x - P.x) * sphi;
+  const double sB = (B.y - P.y) * cphi - (B.x - P.x) * sphi;
+  const double sC = (C.y - P.y) * cphi - (C.x - P.x) * sphi;
+  const bool ab = (sA > 0.0 && sB < 0.0) || (sA < 0.0 && sB > 0.0);
+  const bool ac = (sA > 0.0 && sC < 0.0) || (sA < 0.0 && sC > 0.0);
+  const bool bc = (sB > 0.0 && sC < 0.0) || (sB < 0.0 && sC > 0.0);
+  auto cross = [](const CVec3& U, const CVec3& V, double sU, double sV) {
+    return U + (V - U) * (sU / (sU - sV));
+  };
+  CVec3 q1, q2;
+  if (ab) {
+    q1 = cross(A, B, sA, sB);
+    q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
+  } else if (!ac && !bc) {
+    return w;
+  } else {
+    q1 = ac ? cross(A, C, sA, sC) : A;
+    q2 = bc ? cross(B, C, sB, sC) : B;
+  }
+  return std::min(w, TComp_dlintool(q1, q2, P));
+}
+
+void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi, double& sphi) {
+  const CVec3 n = (B - A).Cross(C - A);
+  double phi = 0.0;
+  if (!(std::fabs(n.y) < kZero && std::fabs(n.x) < kZero))
+    phi = std::atan2(n.y, n.x) + kPlaneOffset;
+  cphi = std::cos(phi);
+  sphi = std::sin(phi);
+}
+
+}  // namespace
+
+double TComp_srfFaceValue(const CVec3& A, const CVec3& B, const CVec3& C, const CVec3& P) {
+  double cphi, sphi;
+  PlaneDirection(A, B, C, cphi, sphi);
+  return FaceValue(A, B, C, cphi, sphi, P);
+}
+
+int TComp_srfInit(TOOLDEF& tool) {
+  if (g.built) return 0;
+  g.zones.clear();
+  for (int i = 0; i < tool.count; ++i) {
+    ZONE zn{tool.height[i], tool.radius[i], 0.0, 0.0};
+    if (i + 1 < tool.count) {
+      zn.dz = tool.height[i + 1] - tool.height[i];
+      zn.dr = tool.radius[i + 1] - tool.radius[i];
+    }
+    g.zones.push_back(zn);
+  }
+  g.R = tool.count > 0 ? tool.radius[tool.count - 1] : 0.0;
+  g.initialised = tool.count > 0;
+  return 0;
+}
+
+namespace {
+
+// Columns whose square, grown by R, overlaps the open interval (lo, hi): the first and last
+// index of a contiguous run, or first > last when none.
+void CoveredRange(double lo, double hi, double origin, int n, int& first, int& last) {
+  const double R = g.R, cell = g.cell;
+  auto passes = [&](long i) {
+    const double lower = origin - R + cell * static_cast<double>(i);
+    const double upper = origin + cell * static_cast<double>(i + 1) + R;
+    return hi > lower && lo < upper;
+  };
+  double f = std::floor((lo - origin - 3.0 * R) / cell) - 1.0;
+  double l = std::ceil((hi - origin + R) / cell) + 1.0;
+  long fi = f >= 0.0 ? (f > n ? n : static_cast<long>(f)) : 0;
+  long li = l <= n - 1 ? (l >= 0.0 ? static_cast<long>(l) : -1) : n - 1;
+  while (fi <= li && !passes(fi)) ++fi;
+  while (li >= fi && !passes(li)) --li;
+  first = static_cast<int>(fi);
+  last = static_cast<int>(li);
+}
+
+int GridCount(double extent) {
+  const double n = std::trunc(extent / g.cell + 1.0);
+  if (!(n >= 1.0)) return 1;
+  if (n > 1e9) return 1000000000;
+  return static_cast<int>(n);
+}
+
+bool Build(const std::vector<FACE>& faces, double zFloor) {
+  g.faces = faces;
+  g.zFloor = zFloor;
+  const int nFaces = static_cast<int>(g.faces.size());
+  pbarStatus_Init("Preparing search structure...", nFaces);
+
+  g.cell = 2.0 * g.R;
+  if (!(g.cell > 0.0)) g.cell = 1.0;
+  g.nx = GridCount(g.xmax - g.xmin);
+  g.ny = GridCount(g.ymax - g.ymin);
+  while (static_cast<long long>(g.nx) * g.ny > kMaxCells) {
+    g.cell *= 2.0;
+    g.nx = GridCount(g.xmax - g.xmin);
+    g.ny = GridCount(g.ymax - g.ymin);
+  }
+  const long long nCells = static_cast<long long>(g.nx) * g.ny;
+
+  std::vector<int32_t> ranges(4 * static_cast<size_t>(nFaces));
+  std::vector<int64_t> counts(nCells + 1, 0);
+  for (int f = 0; f < nFaces; ++f) {
+    if (pbarStatus_Position(f, kProgressStep)) {
+      pbarStatus_Term();
+      return true;
+    }
+    const FACE& fc = g.faces[f];
+    int i0, i1, j0, j1;
+    CoveredRange(fc.xlo, fc.xhi, g.xmin, g.nx, i0, i1);
+    CoveredRange(fc.ylo, fc.yhi, g.ymin, g.ny, j0, j1);
+    if (i0 > i1 || j0 > j1) i1 = i0 - 1;
+    ranges[4 * f] = i0;
+    ranges[4 * f + 1] = i1;
+    ranges[4 * f + 2] = j0;
+    ranges[4 * f + 3] = j1;
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) ++counts[static_cast<size_t>(i) * g.ny + j + 1];
+  }
+  for (long long c = 0; c < nCells; ++c) counts[c + 1] += counts[c];
+  g.cellStart.assign(counts.begin(), counts.end());
+  g.cellFaces.resize(static_cast<size_t>(counts[nCells]));
+  std::vector<int64_t> fill(counts.begin(), counts.end() - 1);
+  for (int f = 0; f < nFaces; ++f)
+    for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
+      for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = f;
+  pbarStatus_Term();
+  g.built = true;
+
+  g.cellSorted.assign(nCells, 0);
+  pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
+  for (long long c = 0; c < nCells; ++c) {
+    if (pbarStatus_Position(static_cast<int>(c))) {
+      pbarStatus_Term();
+      return true;
+    }
+    const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
+    if (e - b < kSortedCell) continue;
+    std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
+              [](int32_t p, int32_t q) { return g.faces[p].zhi > g.faces[q].zhi; });
+    g.cellSorted[c] = 1;
+  }
+  pbarStatus_Term();
+  return false;
+}
+
+FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
+  FACE f;
+  f.a = a;
+  f.b = b;
+  f.c = c;
+  f.xlo = std::min({a.x, b.x, c.x});
+  f.xhi = std::max({a.x, b.x, c.x});
+  f.ylo = std::min({a.y, b.y, c.y});
+  f.yhi = std::max({a.y, b.y, c.y});
+  f.zhi = std::max({a.z, b.z, c.z});
+  PlaneDirection(a, b, c, f.cphi, f.sphi);
+  return f;
+}
+
+}  // namespace
+
+bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
+                                   const CVec3& bbMax, double zFloor) {
+  if (g.built) return false;
+  g.xmin = bbMin.x;
+  g.ymin = bbMin.y;
+  g.zmin = bbMin.z;
+  g.xmax = bbMax.x;
+  g.ymax = bbMax.y;
+  g.zmax = bbMax.z;
+  g.transformed = true;
+  std::vector<FACE> faces;
+  faces.reserve(corners.size() / 3);
+  for (size_t i = 0; i + 2 < corners.size(); i += 3)
+    faces.push_back(MakeFace(corners[i], corners[i + 1], corners[i + 2]));
+  return Build(faces, zFloor);
+}
+
+bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor) {
+  if (g.built) return false;
+  CVec3 lo(123456789.0, 123456789.0, 123456789.0), hi(-123456789.0, -123456789.0, -123456789.0);
+  for (const CVec3& v : corners) {
+    lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+    hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+  }
+  return TComp_srfBuildSearchStructure(corners, lo, hi, zFloor);
+}
+
+double TComp_srfComp(const DCRV3& p) {
+  if (!g.built || g.nx <= 0 || g.ny <= 0 || g.zones.empty()) return g.zFloor;
+  double fi = std::trunc((p.x - g.xmin) / g.cell);
+  double fj = std::trunc((p.y - g.ymin) / g.cell);
+  if (!(fi >= 0.0)) fi = 0.0;
+  if (fi >= g.nx) fi = g.nx - 1;
+  if (!(fj >= 0.0)) fj = 0.0;
+  if (fj >= g.ny) fj = g.ny - 1;
+  const size_t c = static_cast<size_t>(fi) * g.ny + static_cast<size_t>(fj);
+  const CVec3 P(p.x, p.y, 0.0);
+  const double R = g.R;
+  const bool sorted = g.cellSorted[c] != 0;
+  double h = g.zFloor;
+  for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
+    const FACE& f = g.faces[g.cellFaces[k]];
+    if (!(f.zhi > h)) {
+      if (sorted) break;  // highest first: nothing further can raise h
+      continue;
+    }
+    if (!(f.xhi > P.x - R && f.xlo < P.x + R && f.yhi > P.y - R && f.ylo < P.y + R)) continue;
+    const double v = FaceValue(f.a, f.b, f.c, f.cphi, f.sphi, P);
+    if (-v > h) h = -v;
+  }
+  return h;
+}
+
+void TComp_srfTerm() {
+  g.zones.clear();
+  g.zones.shrink_to_fit();
+  g.faces.clear();
+  g.faces.shrink_to_fit();
+  g.cellStart.clear();
+  g.cellStart.shrink_to_fit();
+  g.cellFaces.clear();
+  g.cellFaces.shrink_to_fit();
+  g.cellSorted.clear();
+  g.cellSorted.shrink_to_fit();
+  g.nx = g.ny = 0;
+  g.R = 0.0;
+  g.initialised = false;
+  g.built = false;
+  g.transformed = false;
+}
+
+TCOMP_GRID_INFO TComp_srfGridInfo() {
+  TCOMP_GRID_INFO info;
+  info.built = g.built;
+  info.reach = g.R;
+  info.cell = g.cell;
+  info.nx = g.nx;
+  info.ny = g.ny;
+  info.xmin = g.xmin;
+  info.ymin = g.ymin;
+  return info;
+}
+
+std::vector<int> TComp_srfCellFaces(int i, int j) {
+  std::vector<int> out;
+  if (!g.built || i < 0 || j < 0 || i >= g.nx || j >= g.ny) return out;
+  const size_t c = static_cast<size_t>(i) * g.ny + j;
+  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k]);
+  return out;
+}

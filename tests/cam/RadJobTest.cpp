@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TriMesh/TriangleMesh.h"
+#include "app/core/RecorderFrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
+#include "cam/Cnc.h"
+#include "cam/RadJobs.h"
+#include "model/Base.h"
+
+namespace {
+
+using Tri = std::array<CVec3, 3>;
+
+std::unique_ptr<CTriangleMesh> MakeMesh(const std::vector<Tri>& tris) {
+  auto m = std::make_unique<CTriangleMesh>();
+  for (const Tri& t : tris) {
+    const int a = m->InsertVertex(t[0]), b = m->InsertVertex(t[1]), c = m->InsertVertex(t[2]);
+    m->AddFace(a, b, c);
+  }
+  m->CDUpdateVertexFaceList();
+  m->CalcMinMax();
+  return m;
+}
+
+// Square plate at height z over [-s, s]^2.
+std::unique_ptr<CTriangleMesh> Plate(double s, double z) {
+  const CVec3 a(-s, -s, z), b(s, -s, z), c(s, s, z), d(-s, s, z);
+  return MakeMesh({{a, b, c}, {a, c, d}});
+}
+
+// A roof with its ridge along Y at x = 0: z = 20 - 0.5 |x|.
+std::unique_ptr<CTriangleMesh> Roof() {
+  const CVec3 l0(-30, -30, 5), l1(-30, 30, 5), r0(30, -30, 5), r1(30, 30, 5), t0(0, -30, 20),
+      t1(0, 30, 20);
+  return MakeMesh({{l0, t0, t1}, {l0, t1, l1}, {t0, r0, r1}, {t0, r1, t1}});
+}
+
+std::vector<DCRV3> Arc(int n, double radius) {
+  std::vector<DCRV3> p;
+  for (int i = 0; i < n; ++i) {
+    const double a = 0.3 * i;
+    p.push_back({radius * std::cos(a), radius * std::sin(a), 0.0, 0});
+  }
+  return p;
+}
+
+void WaitDone() {
+  while (!Rad_ThreadsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool SameXY(const DCRV3& a, const DCRV3& b) { return a.x == b.x && a.y == b.y; }
+
+class RadJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cnc.Default();
+    cnc.toolType = 'R';
+    cnc.toolRadius = 5.0;
+    cnc.materialLeft = 0.0;
+    cnc.stepAlong = 100.0;  // no samples unless a test asks for them
+    cnc.dataReduction = false;
+    Rad_SetJobCount(0);
+    Rad_TestFaults(-1, -1);
+  }
+  void TearDown() override {
+    Rad_AbortThreads();
+    Rad_Term();
+    Rad_SetJobCount(0);
+    Rad_TestFaults(-1, -1);
+    cnc.Default();
+  }
+  // Runs the jobs directly (no timer) and returns each job's output.
+  std::vector<std::vector<DCRV3>> RunJobs(CTriangleMesh* mesh, const std::vector<DCRV3>& path) {
+    EXPECT_FALSE(Rad_Init(mesh, 0.0, "Test"));
+    EXPECT_FALSE(Rad_RunThreads(path));
+    WaitDone();
+    int n = 0;
+    RadJob* jobs = Rad_Jobs(n);
+    std::vector<std::vector<DCRV3>> outs;
+    for (int i = 0; i < n; ++i) outs.push_back(jobs[i].output);
+    return outs;
+  }
+};
+
+struct SplitCase {
+  int points, jobs;
+  std::vector<std::pair<int, int>> ranges;  // first and last input point of each job
+};
+
+TEST_F(RadJobs, SplitsIntoOverlappingJobsAndJoinsEachOverlapOnce) {
+  const SplitCase cases[] = {
+      {10, 4, {{0, 2}, {2, 4}, {4, 6}, {6, 9}}},
+      {3, 8, {{0, 1}, {1, 2}}},
+      {2, 1, {{0, 1}}},
+      {9, 3, {{0, 3}, {3, 6}, {6, 8}}},
+  };
+  auto plate = Plate(60.0, 10.0);
+  for (const SplitCase& c : cases) {
+    Rad_SetJobCount(c.jobs);
+    const std::vector<DCRV3> path = Arc(c.points, 20.0);
+    const auto outs = RunJobs(plate.get(), path);
+    ASSERT_EQ(outs.size(), c.ranges.size()) << c.points << " into " << c.jobs;
+    for (size_t j = 0; j < outs.size(); ++j) {
+      const auto [first, last] = c.ranges[j];
+      ASSERT_EQ(outs[j].size(), static_cast<size_t>(last - first + 1)) << j;
+      for (int k = first; k <= last; ++k) {
+        EXPECT_TRUE(SameXY(outs[j][k - first], path[k])) << j << ":" << k;
+        EXPECT_NEAR(outs[j][k - first].z, 10.0, 1e-9);
+      }
+    }
+    EXPECT_EQ(outs[0][0].flag, CRV_SUBCRV);  // the path start is a separate move
+    std::vector<DCRV3> joined;
+    EXPECT_FALSE(Rad_ConcatenateThreads(joined));
+    ASSERT_EQ(joined.size(), path.size());
+    for (size_t k = 0; k < path.size(); ++k) EXPECT_TRUE(SameXY(joined[k], path[k])) << k;
+    int left = 0;
+    EXPECT_EQ(Rad_Jobs(left), nullptr);
+    EXPECT_EQ(Rad_ThreadCount(), 0);
+    Rad_Term();
+  }
+}
+
+TEST_F(RadJobs, FewerThanTwoPointsStartsNothing) {
+  auto plate = Plate(60.0, 10.0);
+  for (int n : {0, 1}) {
+    ASSERT_FALSE(Rad_Init(plate.get(), 0.0, "Test"));
+    EXPECT_TRUE(Rad_RunThreads(Arc(n, 5.0)));
+    EXPECT_EQ(Rad_ThreadCount(), 0);
+    EXPECT_TRUE(Rad_ThreadsDone());
+    EXPECT_TRUE(Rad_ThreadsAllOK());
+    Rad_Term();
+  }
+}
+
+TEST_F(RadJobs, SamplesLongSegmentsEveryStepAlong) {
+  auto roof = Roof();
+  cnc.stepAlong = 2.0;
+  Rad_SetJobCount(1);
+  struct Case {
+    double half;  // the segment runs from -half to +half across the ridge
+    size_t points;
+  };
+  for (const Case& c : {Case{2.5, 3}, Case{1.9, 2}}) {
+    const std::vector<DCRV3> path = {{-c.half, 0.0, 0.0, 0}, {c.half, 0.0, 0.0, 0}};
+    const auto outs = RunJobs(roof.get(), path);
+    ASSERT_EQ(outs.size(), 1u);
+    ASSERT_EQ(outs[0].size(), c.points) << c.half;
+    if (c.points == 3) {
+      EXPECT_EQ(outs[0][1].x, 0.0);
+      EXPECT_EQ(outs[0][1].flag, 0);
+      // Over the ridge the ball rests higher than on the slopes on either side.
+      EXPECT_GT(outs[0][1].z, outs[0][0].z);
+    }
+    Rad_AbortThreads();
+    Rad_Term();
+  }
+}
+
+TEST_F(RadJobs, SubcurveStartIsNeverPrecededBySamplesAndStaysThroughReduction) {
+  auto roof = Roof();
+  cnc.stepAlong = 0.5;
+  cnc.dataReduction = true;
+  Rad_SetJobCount(1);
+  // A gentle sweep over both slopes with a separate move in the middle and a marked point.
+  std::vector<DCRV3> path;
+  for (int i = 0; i <= 40; ++i) path.push_back({-20.0 + i, 3.0 * std::sin(i * 0.2), 0.0, 0});
+  path[20].flag = CRV_SUBCRV;
+  path[20].x += 0.25;  // off the straight line of its neighbours
+  path[31].flag = CRV_MARK;
+  const auto outs = RunJobs(roof.get(), path);
+  ASSERT_EQ(outs.size(), 1u);
+  const std::vector<DCRV3>& out = outs[0];
+  int sub = -1, mark = -1;
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (SameXY(out[k], path[20])) sub = static_cast<int>(k);
+    if (SameXY(out[k], path[31])) mark = static_cast<int>(k);
+  }
+  ASSERT_GT(sub, 0) << "the sub-curve start was removed";
+  ASSERT_GT(mark, 0) << "the marked point was removed";
+  EXPECT_EQ(out[sub].flag, CRV_SUBCRV);
+  EXPECT_EQ(out[mark].flag, CRV_MARK);
+  // The point kept before the separate move is the input point before it, not a sample.
+  EXPECT_TRUE(SameXY(out[sub - 1], path[19]));
+  EXPECT_TRUE(SameXY(out.front(), path.front()));
+  EXPECT_TRUE(SameXY(out.back(), path.back()));
+  // Far fewer points than the samples, but never more than kappaMaxLength apart.
+  EXPECT_LT(out.size(), 40u * 2u);
+  for (size_t k = 1; k < out.size(); ++k) {
+    if (out[k].flag & CRV_SUBCRV) continue;
+    const double d = std::sqrt((out[k].x - out[k - 1].x) * (out[k].x - out[k - 1].x) +
+                               (out[k].y - out[k - 1].y) * (out[k].y - out[k - 1].y) +
+                               (out[k].z - out[k - 1].z) * (out[k].z - out[k - 1].z));
+    EXPECT_LE(d, cnc.kappaMaxLength + 2 * cnc.stepAlong) << k;
+  }
+  EXPECT_DOUBLE_EQ(cnc.kappaMaxAngle, 0.1);
+  EXPECT_DOUBLE_EQ(cnc.kappaMaxLength, 1.0);
+  EXPECT_DOUBLE_EQ(cnc.kappaFitLength, 1.0);
+}
+
+TEST_F(RadJobs, StraightRunKeepsOnlyItsEnds) {
+  auto plate = Plate(60.0, 10.0);
+  cnc.stepAlong = 0.5;
+  Rad_SetJobCount(1);
+  const std::vector<DCRV3> path = {{-20.0, 0.0, 0.0, 0}, {20.0, 0.0, 0.0, 0}};
+  const auto outs = RunJobs(plate.get(), path);
+  ASSERT_EQ(outs.size(), 1u);
+  ASSERT_EQ(outs[0].size(), 2u);
+  EXPECT_EQ(outs[0][1].x, 20.0);
+}
+
+TEST_F(RadJobs, MaterialLeftLiftsTheTip) {
+  auto plate = Plate(60.0, 10.0);
+  cnc.materialLeft = 0.75;
+  Rad_SetJobCount(2);
+  const auto outs = RunJobs(plate.get(), Arc(6, 10.0));
+  for (const auto& out : outs)
+    for (const DCRV3& p : out) EXPECT_NEAR(p.z, 10.75, 1e-9);
+}
+
+TEST_F(RadJobs, JobCountFollowsTheSettingAndTheOverride) {
+  const int maxTask = div_MaxTask();
+  EXPECT_EQ(maxTask, 2 * div_nCores());
+  reg_Set(regkey::UseTask, 0);
+  EXPECT_EQ(Rad_JobCount(), 1);
+  reg_Set(regkey::UseTask, -5);
+  EXPECT_EQ(Rad_JobCount(), 1);
+  reg_Set(regkey::UseTask, 1000);
+  EXPECT_EQ(Rad_JobCount(), std::min(maxTask, 64));
+  reg_Set(regkey::UseTask, 1);
+  EXPECT_EQ(Rad_JobCount(), 1);
+  Rad_SetJobCount(3);
+  EXPECT_EQ(Rad_JobCount(), 3);
+  Rad_SetJobCount(0);
+  EXPECT_EQ(Rad_JobCount(), 1);
+  reg_Set(regkey::UseTask, maxTask);
+}
+
+TEST_F(RadJobs, AbortLeavesNoThreadAndNoJobs) {
+  auto plate = Plate(300.0, 10.0);
+  cnc.stepAlong = 0.01;  // long jobs
+  Rad_SetJobCount(4);
+  RecorderFrontEnd rec;
+  ASSERT_FALSE(Rad_Init(plate.get(), 0.0, "Test"));
+  ASSERT_FALSE(Rad_RunThreads(Arc(400, 250.0)));
+  EXPECT_EQ(Rad_ThreadCount(), 4);
+  Rad_AbortThreads();
+  EXPECT_EQ(Rad_ThreadCount(), 0);
+  int n = -1;
+  EXPECT_EQ(Rad_Jobs(n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(rec.hints,
+            (std::vector<std::string>{"Aborting calculation process, please wait...", ""}));
+  EXPECT_GE(rec.barsCloseCount, 1);
+}
+
+// ---- The calculation as the main window drives it ----------------------------------------
+
+TEST_F(RadJobs, CalculationJoinsTheJobsAndReportsProgress) {
+  auto plate = Plate(60.0, 10.0);
+  Rad_SetJobCount(3);
+  RecorderFrontEnd rec;
+  std::vector<DCRV3> path = Arc(30, 20.0);
+  const std::vector<DCRV3> xy = path;
+  EXPECT_FALSE(CalculateToolPath(plate.get(), "Calculating tool path...", path));
+  ASSERT_EQ(path.size(), xy.size());
+  for (size_t k = 0; k < xy.size(); ++k) {
+    EXPECT_TRUE(SameXY(path[k], xy[k]));
+    EXPECT_NEAR(path[k].z, 10.0, 1e-9);
+  }
+  EXPECT_EQ(Rad_ThreadCount(), 0);
+  EXPECT_FALSE(CalculateToolPath_Running());
+  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_EQ(rec.barsCaptions,
+            (std::vector<std::string>{"Calculating tool path... (ESC to stop)..."}));
+  EXPECT_EQ(rec.barsCounts, (std::vector<unsigned>{3}));
+  const std::vector<std::string> texts = {
+      "Preparing search structure...", "Z Sorting search structure...",
+      "Calculating tool path parallelized into 3 jobs...", "Concatenating jobs..."};
+  EXPECT_EQ(rec.statusTexts, texts);
+  EXPECT_FALSE(rec.statusVisible);
+  // Every bar ends full.
+  std::vector<int> last(3, -1);
+  for (auto [bar, pos] : rec.barsPositions) last.at(bar) = pos;
+  EXPECT_EQ(last, (std::vector<int>{100, 100, 100}));
+}
+
+TEST_F(RadJobs, OneJobHasItsOwnProgressText) {
+  auto plate = Plate(60.0, 10.0);
+  Rad_SetJobCount(1);
+  RecorderFrontEnd rec;
+  std::vector<DCRV3> path = Arc(5, 20.0);
+  EXPECT_FALSE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_EQ(rec.statusTexts.at(2), "Calculating tool path, 1 job..");
+}
+
+TEST_F(RadJobs, EscapeAndYesAbortsTheCalculation) {
+  auto plate = Plate(60.0, 10.0);
+  Rad_SetJobCount(2);
+  RecorderFrontEnd rec;
+  rec.PressEscapeAtBarsPoll(1);
+  rec.QueueAnswer(MsgResult::Yes);
+  std::vector<DCRV3> path = Arc(50, 20.0);
+  EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_TRUE(path.empty());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "   Do you want to abort calculations?   ");
+  EXPECT_EQ(rec.boxes[0].caption, "ESC was pressed");
+  EXPECT_EQ(rec.boxes[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(rec.boxes[0].icon, MsgIcon::Error);
+  EXPECT_EQ(Rad_ThreadCount(), 0);
+  EXPECT_FALSE(CalculateToolPath_Running());
+  EXPECT_FALSE(rec.statusVisible);
+}
+
+TEST_F(RadJobs, EscapeAndNoLetsTheJobsFinish) {
+  auto plate = Plate(60.0, 10.0);
+  Rad_SetJobCount(2);
+  RecorderFrontEnd rec;
+  rec.PressEscapeAtBarsPoll(1);
+  rec.QueueAnswer(MsgResult::No);
+  std::vector<DCRV3> path = Arc(50, 20.0);
+  EXPECT_FALSE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_EQ(path.size(), 50u);
+  EXPECT_EQ(rec.boxes.size(), 1u);
+}
+
+TEST_F(RadJobs, JobEndingAbnormallyFailsTheCalculation) {
+  auto plate = Plate(60.0, 10.0);
+  Rad_SetJobCount(3);
+  Rad_TestFaults(-1, 1);
+  RecorderFrontEnd rec;
+  std::vector<DCRV3> path = Arc(30, 20.0);
+  EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_TRUE(path.empty());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Færdig men ikke OK");
+  EXPECT_EQ(rec.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(Rad_ThreadCount(), 0);
+}
+
+TEST_F(RadJobs, FailedThreadStartStopsTheStartedJobsAndFailsAtOnce) {
+  auto plate = Plate(300.0, 10.0);
+  cnc.stepAlong = 0.01;  // the started jobs would run for a long time
+  Rad_SetJobCount(4);
+  Rad_TestFaults(2, -1);
+  RecorderFrontEnd rec;
+  std::vector<DCRV3> path = Arc(400, 250.0);
+  EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_EQ(rec.BoxTexts(), (std::vector<std::string>{"Rad_RunThreads: Not able to run jobs"}));
+  EXPECT_EQ(rec.boxes[0].caption, "Error Message");
+  EXPECT_EQ(Rad_ThreadCount(), 0);
+  int n = -1;
+  EXPECT_EQ(Rad_Jobs(n), nullptr);
+  EXPECT_FALSE(CalculateToolPath_Running());
+  EXPECT_FALSE(rec.statusVisible);
+}
+
+TEST_F(RadJobs, OnePointPathFailsWithoutWaiting) {
+  auto plate = Plate(60.0, 10.0);
+  RecorderFrontEnd rec;
+  std::vector<DCRV3> path = Arc(1, 20.0);
+  EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_TRUE(rec.boxes.empty());
+  EXPECT_FALSE(CalculateToolPath_Running());
+}
+
+TEST_F(RadJobs, ToolProblemsAreReported) {
+  auto plate = Plate(60.0, 10.0);
+  struct Case {
+    char type;
+    double radius;
+    const char* message;
+  };
+  const Case cases[] = {
+      {'U', 5.0, "Not supported tool in Basic"},
+      {'W', 5.0, "Not supported tool in Basic"},
+      {'T', 5.0, "Problem with tool definition (too few points)"},
+      {'R', 0.1, "Problem with tool definition (too few points)"},
+  };
+  for (const Case& c : cases) {
+    cnc.toolType = c.type;
+    cnc.toolRadius = c.radius;
+    RecorderFrontEnd rec;
+    std::vector<DCRV3> path = Arc(10, 20.0);
+    EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path)) << c.type;
+    EXPECT_TRUE(path.empty());
+    ASSERT_EQ(rec.boxes.size(), 1u) << c.type;
+    EXPECT_EQ(rec.boxes[0].text, c.message);
+    EXPECT_EQ(rec.boxes[0].caption, "Error Message");
+  }
+}
+
+TEST_F(RadJobs, EscapeWhileBuildingFailsSilently) {
+  auto plate = Plate(60.0, 10.0);
+  RecorderFrontEnd rec;
+  rec.PressEscapeAtPoll(1);
+  std::vector<DCRV3> path = Arc(10, 20.0);
+  EXPECT_TRUE(CalculateToolPath(plate.get(), "X", path));
+  EXPECT_TRUE(path.empty());
+  EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(RadJobs, ConcatenatedMeshesHoldSurfaceAndChannelsButNotTheWall) {
+  auto b = std::make_unique<BASE>();
+  auto surface = Plate(10.0, 1.0);
+  auto channel = Plate(5.0, 2.0);
+  channel->Move(CVec3(100.0, 0.0, 0.0));
+  auto wall = Plate(50.0, -7.0);
+  b->surface = surface.get();
+  b->cylinder = wall.get();
+  b->channel[3].mesh = channel.get();
+  std::unique_ptr<CTriangleMesh> joined(bf_ConcatenateMeshes(*b));
+  EXPECT_EQ(joined->FaceCount(), 4);
+  EXPECT_EQ(joined->VertexCount(), 12);
+  EXPECT_EQ(joined->faceNormals.size(), 4u);
+  EXPECT_DOUBLE_EQ(joined->bbMax.x, 105.0);
+  EXPECT_DOUBLE_EQ(joined->bbMin.z, 1.0);
+  EXPECT_DOUBLE_EQ(joined->bbMax.z, 2.0);
+}
+
+}  // namespace
