@@ -29,6 +29,19 @@ enum ChannelType : int32_t { CT_Full = 0, CT_Half = 1, CT_ThreeQuarter = 2, CT_H
 enum BaseShape : int32_t { BS_Cone = 0, BS_RoofTop = 1 };
 
 #pragma pack(push, 1)
+// A CVec3 image at an odd offset. Plain doubles, so nothing ever runs on a misaligned CVec3;
+// convert by value: CVec3 size = CVec3(b.max) - CVec3(b.min); b.min = CVec3(...).
+struct PVEC3 {
+  double x, y, z;
+  operator CVec3() const { return CVec3(x, y, z); }
+  PVEC3& operator=(const CVec3& v) {
+    x = v.x;
+    y = v.y;
+    z = v.z;
+    return *this;
+  }
+};
+
 struct CHANNEL {
   double diameter;      // pipe diameter
   double angle;         // direction of the inlet, degrees
@@ -70,8 +83,8 @@ struct BASE {
   CTriangleMesh* cylinder;  // run-time: side wall and bottom
   float color[4];           // stored, never read
   CHANNEL channel[BASE_CHANNELS];
-  CVec3 min;  // bounding box cache, refreshed by every rebuild
-  CVec3 max;
+  PVEC3 min;  // bounding box cache, refreshed by every rebuild
+  PVEC3 max;
   bool scallops;  // remove scallops
   bool customScallops;
   double scallopU;  // scallop area size along the channel
@@ -80,6 +93,7 @@ struct BASE {
 };
 #pragma pack(pop)
 
+static_assert(sizeof(PVEC3) == 24);
 static_assert(sizeof(CHANNEL) == 10049, "CHANNEL is a file image");
 static_assert(sizeof(BASE) == 110727, "BASE is a file image");
 static_assert(offsetof(BASE, channel) == 189);

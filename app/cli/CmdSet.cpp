@@ -1,4 +1,4 @@
-// vornbase-cli set FILE NAME=VALUE...: changes fields of a project or tool file.
+// vornbase-cli set FILE NAME=VALUE...: changes fields of a project, tool or machine file.
 #include <iostream>
 
 #include "app/cli/Cli.h"
@@ -23,11 +23,12 @@ int Run(const std::vector<std::string>& args) {
     const FieldDef* f = field_Find(*rec->fields, name);
     if (!f)
       return cli_Fail("set: unknown field '" + name + "' (see 'vornbase-cli show " + path + "')");
-    const std::string why = field_Set(rec->image.data(), *f, args[i].substr(eq + 1));
+    const std::string why = field_Set(rec->Data(), *f, args[i].substr(eq + 1));
     if (!why.empty()) return cli_Fail("set: bad value for '" + f->name + "': " + why);
   }
 
-  // The form's input rules go here, once for the whole record, before it is saved.
+  // The form's input rules apply here, once for the whole project record, before saving:
+  // if (rec->base) ApplyInputRules(*rec->base);
 
   if (cli_WriteRecord(*rec, path)) {
     std::fprintf(stderr, "vornbase-cli: set: cannot write '%s'; the file is unchanged\n",
@@ -37,7 +38,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-CliRegistrar reg({"set", "change fields of a project (.PRE) or tool (.CNC) file",
+CliRegistrar reg({"set", "change fields of a project, tool or machine file",
                   "Usage: vornbase-cli set FILE NAME=VALUE [NAME=VALUE...]\n\n"
                   "Sets the named fields (the names 'vornbase-cli show FILE' prints) and saves\n"
                   "the file. Values are checked against the field's type: numbers, flags\n"

@@ -1,4 +1,5 @@
-// vornbase-cli show FILE: every field of a project or tool file, one "name = value" a line.
+// vornbase-cli show FILE: every field of a project, tool or machine file, one "name = value" a
+// line.
 #include <iostream>
 
 #include "app/cli/Cli.h"
@@ -11,16 +12,17 @@ int Run(const std::vector<std::string>& args) {
   std::string error;
   const auto rec = cli_ReadRecord(args[0], &error);
   if (!rec) return cli_Fail("show: " + error);
-  std::cout << field_Dump(rec->image.data(), *rec->fields);
+  std::cout << field_Dump(rec->Data(), *rec->fields);
   return 0;
 }
 
-CliRegistrar reg({"show", "print the fields of a project (.PRE) or tool (.CNC) file",
+CliRegistrar reg({"show", "print the fields of a project, tool or machine file",
                   "Usage: vornbase-cli show FILE\n\n"
-                  "Prints every field of a project file (.PRE, .DEFAULT) or a tool file (.CNC),\n"
-                  "one 'name = value' per line. Channel fields are named channel[i].field\n"
-                  "(i = 0..9; entries 0..7 are inlets 1..8). Lengths are millimetres, angles\n"
-                  "degrees; colours are r,g,b,a; texts escape \\n \\r \\t and \\\\.\n",
+                  "Prints every field of a project file (.PRE, .DEFAULT), a tool file (.CNC)\n"
+                  "or a machine file (.MAC), one 'name = value' per line. Channel fields are\n"
+                  "named channel[i].field (i = 0..9; entries 0..7 are inlets 1..8). Lengths\n"
+                  "are millimetres, angles degrees; colours are r,g,b,a; texts escape \\n \\r\n"
+                  "\\t and \\\\.\n",
                   Run});
 
 }  // namespace

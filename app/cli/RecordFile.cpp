@@ -7,20 +7,27 @@
 #include <filesystem>
 
 #include "app/core/FileIO.h"
-#include "cam/Cnc.h"
 #include "cam/CncFields.h"
-#include "model/Base.h"
 #include "model/BaseFields.h"
+#include "post/MacFields.h"
 
 namespace {
 
-bool LooksLikeToolFile(const std::string& path) {
+// A tool file starts with its CNC mark, a machine file with the int32 2; anything else is
+// taken for a project file and checked as one.
+enum class Kind { Project, Tool, Machine };
+
+Kind Sniff(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return Kind::Project;
   char id[4] = {};
   const bool got = std::fread(id, sizeof id, 1, f) == 1;
   std::fclose(f);
-  return got && strncasecmp(id, "CNC", sizeof id) == 0;
+  if (!got) return Kind::Project;
+  if (strncasecmp(id, "CNC", sizeof id) == 0) return Kind::Tool;
+  int32_t version;
+  std::memcpy(&version, id, sizeof version);
+  return version == MAC_VERSION ? Kind::Machine : Kind::Project;
 }
 
 }  // namespace
@@ -32,33 +39,32 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
     return nullptr;
   }
   auto rec = std::make_unique<RecordFile>();
-  if (LooksLikeToolFile(path)) {
-    auto parm = std::make_unique<PARM>();
-    if (cnc_ReadFile(path, *parm, error)) return nullptr;
-    rec->kind = RecordKind::Tool;
-    rec->image.resize(sizeof(PARM));
-    std::memcpy(rec->image.data(), parm.get(), sizeof(PARM));
+  const Kind kind = Sniff(path);
+  if (kind == Kind::Machine) {
+    rec->machine = std::make_unique<MAC>();
+    if (mac_ReadFile(path, *rec->machine, error)) return nullptr;
+    rec->fields = &mac_Fields();
+    return rec;
+  }
+  if (kind == Kind::Tool) {
+    rec->tool = std::make_unique<PARM>();
+    if (cnc_ReadFile(path, *rec->tool, error)) return nullptr;
     rec->fields = &cnc_Fields();
     return rec;
   }
-  auto base = std::make_unique<BASE>();
-  if (ch_LoadData(*base, path)) {
+  rec->base = std::make_unique<BASE>();
+  if (ch_LoadData(*rec->base, path)) {
     *error = "'" + path + "' is neither a project file (" + std::to_string(sizeof(BASE)) +
              " bytes, version " + std::to_string(BASE_VERSION) + ") nor a tool file";
     return nullptr;
   }
-  rec->kind = RecordKind::Project;
-  rec->image.resize(sizeof(BASE));
-  std::memcpy(rec->image.data(), base.get(), sizeof(BASE));
   rec->fields = &base_Fields();
   return rec;
 }
 
-bool cli_WriteRecord(const RecordFile& rec, const std::string& path) {
-  if (rec.kind == RecordKind::Project) {
-    auto base = std::make_unique<BASE>();
-    std::memcpy(base.get(), rec.image.data(), sizeof(BASE));
-    return ch_SaveData(*base, path);
-  }
-  return div_WriteFileAtomic(path, rec.image.data(), rec.image.size());
+bool cli_WriteRecord(RecordFile& rec, const std::string& path) {
+  if (rec.base) return ch_SaveData(*rec.base, path);
+  if (rec.machine) return div_WriteFileAtomic(path, rec.machine.get(), sizeof(MAC));
+  // The tool file is written as it stands (fileName included), unlike SaveCncParmAs.
+  return div_WriteFileAtomic(path, rec.tool.get(), sizeof(PARM));
 }

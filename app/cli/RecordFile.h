@@ -1,21 +1,29 @@
 #pragma once
-// Project and tool files as the show and set commands see them.
+// Project, tool and machine files as the show and set commands see them.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/RecordFields.h"
-
-enum class RecordKind { Project, Tool };
+#include "cam/Cnc.h"
+#include "model/Base.h"
+#include "post/Mac.h"
 
 struct RecordFile {
-  RecordKind kind;
-  std::vector<unsigned char> image;  // the record's bytes
-  const std::vector<FieldDef>* fields;
+  std::unique_ptr<BASE> base;    // a project file (.PRE, .DEFAULT), or
+  std::unique_ptr<PARM> tool;    // a tool file (.CNC), or
+  std::unique_ptr<MAC> machine;  // a machine file (.MAC)
+  const std::vector<FieldDef>* fields = nullptr;
+
+  void* Data() {
+    if (base) return base.get();
+    if (tool) return tool.get();
+    return machine.get();
+  }
 };
 
-// Reads FILE as a project or tool file (told apart by the tool file's CNC mark). Returns
+// Reads FILE as a project, tool or machine file (told apart by their first four bytes). Returns
 // nullptr with the reason in *error.
 std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string* error);
-// Writes the record back atomically; true = failed.
-bool cli_WriteRecord(const RecordFile& rec, const std::string& path);
+// Writes the record back atomically; true = failed (the file is then unchanged).
+bool cli_WriteRecord(RecordFile& rec, const std::string& path);

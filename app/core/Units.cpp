@@ -26,7 +26,7 @@ std::string g_folderOverride;  // set by div_SetAppFolder
 double RoundHalfAway(double v) { return (v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)) + 0.0; }
 
 std::string BaseNameOf(const std::string& path) {
-  const std::string file = std::filesystem::path(path).filename().string();
+  std::string file = std::filesystem::path(path).filename().string();
   const size_t dot = file.rfind('.');
   // Executables here carry no extension: keep a name without a dot (or a hidden name) whole
   // rather than naming every file by its extension alone.

@@ -48,4 +48,12 @@ TEST(AtomicWrite, MissingFolderOrFolderTargetFails) {
   EXPECT_TRUE(div_WriteFileAtomic("", "x", 1));
 }
 
+TEST(AtomicWrite, LongestFileNameStillWorks) {
+  testsupport::TempDir tmp;
+  const std::string path = tmp.File(std::string(255, 'n'));
+  ASSERT_FALSE(div_WriteFileAtomic(path, "abc", 3));
+  EXPECT_EQ(testsupport::ReadText(path), "abc");
+  EXPECT_EQ(FilesIn(tmp.path()), 1u);
+}
+
 }  // namespace

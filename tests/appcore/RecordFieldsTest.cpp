@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/core/RecordFields.h"
+#include "tests/support/Packed.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ TEST(RecordFields, ValuesGoInAndOutAsText) {
     EXPECT_EQ(field_Set(&r, *f, value), "") << name;
     EXPECT_EQ(field_Get(&r, *f), value) << name;
   }
-  EXPECT_EQ(r.kind, 3);
-  EXPECT_EQ(r.length, 177.8);
+  EXPECT_EQ(testsupport::Val(r.kind), 3);
+  EXPECT_EQ(testsupport::Val(r.length), 177.8);
   EXPECT_STREQ(r.text, "a\nb");
   EXPECT_EQ(field_Set(&r, *field_Find(t, "KIND"), "zero"), "");  // names and keys ignore case
-  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(testsupport::Val(r.kind), 0);
   EXPECT_EQ(field_Set(&r, *field_Find(t, "flag"), "off"), "");
-  EXPECT_EQ(r.flag, 0);
+  EXPECT_EQ(testsupport::Val(r.flag), 0);
   EXPECT_EQ(field_Get(&r, *field_Find(t, "length")), "177.8");
   r.length = 14 * 12.7;  // not exactly 177.8
   EXPECT_EQ(field_Get(&r, *field_Find(t, "length")), "177.8");

@@ -10,6 +10,7 @@
 #include "cam/CncFields.h"
 #include "model/Base.h"
 #include "tests/support/FileLimit.h"
+#include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -77,35 +78,35 @@ void ExpectDefaults(const PARM& c) {
   EXPECT_EQ(std::memcmp(c.cncId, "CNC", 4), 0);
   EXPECT_EQ(std::string(c.fileVersion), CNC_FILE_VERSION);
   EXPECT_STREQ(c.fileName, "Default values - Not Saved");
-  EXPECT_EQ(c.toolType, 'R');
-  EXPECT_EQ(c.toolRadius, 12.7);
-  EXPECT_EQ(c.toolTopRadius, 3.0);
-  EXPECT_EQ(c.taperHeight, 20.0);
-  EXPECT_EQ(c.materialLeft, 0.0);
-  EXPECT_EQ(c.stepAlong, 1.0);
-  EXPECT_EQ(c.stepOver, 8.382);
+  EXPECT_EQ(testsupport::Val(c.toolType), 'R');
+  EXPECT_EQ(testsupport::Val(c.toolRadius), 12.7);
+  EXPECT_EQ(testsupport::Val(c.toolTopRadius), 3.0);
+  EXPECT_EQ(testsupport::Val(c.taperHeight), 20.0);
+  EXPECT_EQ(testsupport::Val(c.materialLeft), 0.0);
+  EXPECT_EQ(testsupport::Val(c.stepAlong), 1.0);
+  EXPECT_EQ(testsupport::Val(c.stepOver), 8.382);
   EXPECT_TRUE(c.dataReduction);
-  EXPECT_EQ(c.kappaMaxAngle, 0.1);
-  EXPECT_EQ(c.kappaMaxLength, 2.0);
-  EXPECT_EQ(c.kappaFitLength, 2.0);
-  EXPECT_EQ(c.plungeFeed, 1270.0);
-  EXPECT_EQ(c.maxFeed, 10160.0);
-  EXPECT_EQ(c.minFeed, 2540.0);
-  EXPECT_EQ(c.spindleSpeed, 6000.0);
-  EXPECT_EQ(c.addToRadius, 0.0);
-  EXPECT_EQ(c.safetyHeight, 25.4);
-  EXPECT_EQ(c.offsetSide, 1);
+  EXPECT_EQ(testsupport::Val(c.kappaMaxAngle), 0.1);
+  EXPECT_EQ(testsupport::Val(c.kappaMaxLength), 2.0);
+  EXPECT_EQ(testsupport::Val(c.kappaFitLength), 2.0);
+  EXPECT_EQ(testsupport::Val(c.plungeFeed), 1270.0);
+  EXPECT_EQ(testsupport::Val(c.maxFeed), 10160.0);
+  EXPECT_EQ(testsupport::Val(c.minFeed), 2540.0);
+  EXPECT_EQ(testsupport::Val(c.spindleSpeed), 6000.0);
+  EXPECT_EQ(testsupport::Val(c.addToRadius), 0.0);
+  EXPECT_EQ(testsupport::Val(c.safetyHeight), 25.4);
+  EXPECT_EQ(testsupport::Val(c.offsetSide), 1);
   EXPECT_FALSE(c.gouge);
-  EXPECT_EQ(c.gougeHeight, 300.0);
-  EXPECT_EQ(c.gougeHalfX, 50.0);
-  EXPECT_EQ(c.gougeHalfY, 50.0);
-  EXPECT_EQ(c.toolLength, 279.4);
-  EXPECT_EQ(c.cuttingLength, 254.0);
+  EXPECT_EQ(testsupport::Val(c.gougeHeight), 300.0);
+  EXPECT_EQ(testsupport::Val(c.gougeHalfX), 50.0);
+  EXPECT_EQ(testsupport::Val(c.gougeHalfY), 50.0);
+  EXPECT_EQ(testsupport::Val(c.toolLength), 279.4);
+  EXPECT_EQ(testsupport::Val(c.cuttingLength), 254.0);
   EXPECT_TRUE(c.rawstockBox);
-  EXPECT_EQ(c.stepAlongBase, 0.5);
-  EXPECT_EQ(c.addToX, 0.0);
-  EXPECT_EQ(c.addToY, 0.0);
-  EXPECT_EQ(c.stepDown, 25.4);
+  EXPECT_EQ(testsupport::Val(c.stepAlongBase), 0.5);
+  EXPECT_EQ(testsupport::Val(c.addToX), 0.0);
+  EXPECT_EQ(testsupport::Val(c.addToY), 0.0);
+  EXPECT_EQ(testsupport::Val(c.stepDown), 25.4);
   // The carried fields, by raw offset.
   EXPECT_EQ(At<int32_t>(c, 340), 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(At<double>(c, 344 + 8 * i), 1.0e10);
@@ -173,8 +174,8 @@ TEST(CncDefaults, FreshRecordHoldsEveryDefault) {
   for (size_t off : {392, 430, 731, 851, 863, 868, 872, 874, 982, 983, 53139})
     EXPECT_EQ(Bytes(*c)[off], 0) << off;
   for (size_t i = 53273; i < 63273; ++i) ASSERT_EQ(Bytes(*c)[i], 0) << i;
-  EXPECT_EQ(c->headerText[51], '\0');
-  EXPECT_EQ(c->headerText[31999], '\0');
+  EXPECT_EQ(testsupport::Val(c->headerText[51]), '\0');
+  EXPECT_EQ(testsupport::Val(c->headerText[31999]), '\0');
 }
 
 TEST(CncDefaults, DefaultWritesEveryFieldAndLeavesUnsetBytes) {
@@ -184,7 +185,7 @@ TEST(CncDefaults, DefaultWritesEveryFieldAndLeavesUnsetBytes) {
   ExpectDefaults(*c);
   for (size_t off : {392, 731, 851, 868, 982, 53139, 53273, 63272})
     EXPECT_EQ(Bytes(*c)[off], 0x77) << off;
-  EXPECT_EQ(c->headerText[100], '\0');  // texts are written with their zero fill
+  EXPECT_EQ(testsupport::Val(c->headerText[100]), '\0');  // texts are written with their zero fill
 }
 
 TEST(CncDefaults, GlobalsStartAtDefaultsAndDriveThePrebenchDefaults) {
@@ -195,9 +196,9 @@ TEST(CncDefaults, GlobalsStartAtDefaultsAndDriveThePrebenchDefaults) {
   auto b = std::make_unique<BASE>();
   ch_Default(*b);
   cnc.Default();
-  EXPECT_EQ(b->blockThickness, 150.0);
-  EXPECT_DOUBLE_EQ(b->scallopU, 88.9);
-  EXPECT_DOUBLE_EQ(b->scallopV, 44.45);
+  EXPECT_EQ(testsupport::Val(b->blockThickness), 150.0);
+  EXPECT_DOUBLE_EQ(testsupport::Val(b->scallopU), 88.9);
+  EXPECT_DOUBLE_EQ(testsupport::Val(b->scallopV), 44.45);
 }
 
 TEST_F(ToolFile, SaveAndLoadKeepEveryByte) {
@@ -228,7 +229,7 @@ TEST_F(ToolFile, MagicAndVersionIgnoreCaseAndFileNameIsThePathGiven) {
   std::filesystem::rename(tmp_.File("elsewhere.CNC"), path);
   auto d = Junk();
   ASSERT_FALSE(d->LoadCncParm(path));
-  EXPECT_EQ(d->stepOver, 4.0);
+  EXPECT_EQ(testsupport::Val(d->stepOver), 4.0);
   EXPECT_STREQ(d->fileName, path.c_str());
   EXPECT_TRUE(rec_.boxes.empty());
 }
@@ -245,7 +246,7 @@ TEST_F(ToolFile, LongerFileLoadsShorterOrForeignFallsBackSilently) {
   testsupport::WriteBytes(path, longer);
   auto d = Junk();
   EXPECT_FALSE(d->LoadCncParm(path));
-  EXPECT_EQ(d->toolRadius, 2.0);
+  EXPECT_EQ(testsupport::Val(d->toolRadius), 2.0);
 
   testsupport::WriteBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end() - 1));
   d = Junk();
@@ -275,9 +276,9 @@ TEST_F(ToolFile, OtherVersionShowsTheBoxThenDefaults) {
   EXPECT_TRUE(d->LoadCncParm(path));
   ExpectDefaults(*d);
   ASSERT_EQ(rec_.boxes.size(), 1u);
-  EXPECT_EQ(rec_.boxes[0].caption, "Not compatible tool definition file");
-  EXPECT_EQ(rec_.boxes[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(rec_.boxes[0].text,
+  EXPECT_EQ(testsupport::Val(rec_.boxes[0].caption), "Not compatible tool definition file");
+  EXPECT_EQ(testsupport::Val(rec_.boxes[0].buttons), MsgButtons::Ok);
+  EXPECT_EQ(testsupport::Val(rec_.boxes[0].text),
             "Sorry the tool definition file has not the correct version:\n"
             "\nSome Other Tool CNC-file Version 12.0\n"
             "\n"
@@ -299,7 +300,7 @@ TEST_F(ToolFile, DefaultToolFileInTheAppFolder) {
   EXPECT_STREQ(c->fileName, tmp_.File("vornbase.CNC").c_str());
   auto d = Junk();
   d->LoadCncParmDefaults();
-  EXPECT_EQ(d->stepDown, 12.0);
+  EXPECT_EQ(testsupport::Val(d->stepDown), 12.0);
 }
 
 TEST_F(ToolFile, FailedSaveKeepsThePreviousFile) {
@@ -337,9 +338,9 @@ TEST(CncFields, TableReadsTheRecord) {
   EXPECT_EQ(field_Get(c.get(), *field_Find(t, "fileVersion")),
             "\\nVORN Base tool  CNC-file Version 13.0\\n");
   EXPECT_EQ(field_Set(c.get(), *field_Find(t, "stepDown"), "10"), "");
-  EXPECT_EQ(c->stepDown, 10.0);
+  EXPECT_EQ(testsupport::Val(c->stepDown), 10.0);
   EXPECT_NE(field_Set(c.get(), *field_Find(t, "cncId"), "XYZ"), "");
-  for (const FieldDef& f : t) EXPECT_LT(f.offset, sizeof(PARM)) << f.name;
+  for (const FieldDef& f : t) EXPECT_LT(testsupport::Val(f.offset), sizeof(PARM)) << f.name;
 }
 
 }  // namespace

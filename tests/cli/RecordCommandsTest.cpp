@@ -104,6 +104,18 @@ TEST_F(RecordCommands, ToolAndMachineFiles) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mac[7]), 14), "G53Z0  (GO UP)");
 }
 
+TEST_F(RecordCommands, MachineFileTextsShowAndSetEscaped) {
+  ASSERT_EQ(RunCli(Cli("machine-file " + Q("m.MAC"))), 0);
+  std::string out;
+  ASSERT_EQ(RunCli(Cli("show " + Q("m.MAC")), &out), 0);
+  EXPECT_NE(out.find("macHeader = G53Z0  (GO UP)\\r\\nG0X0Y0"), std::string::npos) << out;
+  ASSERT_EQ(RunCli(Cli("set " + Q("m.MAC") + " 'macTail=M30\\r\\n'")), 0);
+  const auto mac = testsupport::ReadBytes(tmp_.File("m.MAC"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&mac[32007])), "M30\r\n");
+  EXPECT_NE(RunCli(Cli("set " + Q("m.MAC") + " macVersion=3")), 0);
+  EXPECT_TRUE(testsupport::ReadBytes(tmp_.File("m.MAC")) == mac);
+}
+
 TEST_F(RecordCommands, EveryCommandHasHelp) {
   for (const char* cmd : {"new", "show", "set", "tool-file", "machine-file"}) {
     std::string out;

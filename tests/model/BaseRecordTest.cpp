@@ -8,6 +8,7 @@
 #include "model/Base.h"
 #include "model/BaseFields.h"
 #include "tests/support/FileLimit.h"
+#include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
 #include "view/ThemeColors.h"
 
@@ -92,47 +93,47 @@ class ProjectFile : public ::testing::Test {
 TEST(BaseDefaults, BuiltInToolAndTheme) {
   auto b = NewRecord();
   ch_Default(*b);
-  EXPECT_EQ(b->version, 207);
-  EXPECT_EQ(b->type, BT_Junction);
-  EXPECT_EQ(b->inletPct, 15.0);
-  EXPECT_EQ(b->outletPct, 15.0);
+  EXPECT_EQ(testsupport::Val(b->version), 207);
+  EXPECT_EQ(testsupport::Val(b->type), BT_Junction);
+  EXPECT_EQ(testsupport::Val(b->inletPct), 15.0);
+  EXPECT_EQ(testsupport::Val(b->outletPct), 15.0);
   EXPECT_FALSE(b->straightPipe);
   EXPECT_FALSE(b->constDiameter);
-  EXPECT_EQ(b->outletDiameter, 254.0);
+  EXPECT_EQ(testsupport::Val(b->outletDiameter), 254.0);
   EXPECT_TRUE(b->blend);
   EXPECT_TRUE(b->millPerimeter);
-  EXPECT_EQ(b->deadEndDiameter, 254.0);
-  EXPECT_EQ(b->channelOffset, 5.08);
-  EXPECT_EQ(b->radius, 508.0);
+  EXPECT_EQ(testsupport::Val(b->deadEndDiameter), 254.0);
+  EXPECT_EQ(testsupport::Val(b->channelOffset), 5.08);
+  EXPECT_EQ(testsupport::Val(b->radius), 508.0);
   EXPECT_FALSE(b->apexByAngle);
-  EXPECT_EQ(b->apexAngle, 11.3);
-  EXPECT_EQ(b->apexHeight, 101.6);
-  EXPECT_EQ(b->reserved2, 1016.0);
-  EXPECT_EQ(b->apexPosition, 0.0);
-  EXPECT_EQ(b->channelType, CT_Full);
-  EXPECT_EQ(b->baseShape, BS_Cone);
-  EXPECT_EQ(b->draftAngle, 5.0);
-  EXPECT_EQ(b->height, 25.4);
-  EXPECT_EQ(b->blockThickness, 254.0);
-  EXPECT_EQ(b->clearanceHeight, 25.4);
-  EXPECT_DOUBLE_EQ(b->scallopU, 177.8);
-  EXPECT_DOUBLE_EQ(b->scallopV, 88.9);
+  EXPECT_EQ(testsupport::Val(b->apexAngle), 11.3);
+  EXPECT_EQ(testsupport::Val(b->apexHeight), 101.6);
+  EXPECT_EQ(testsupport::Val(b->reserved2), 1016.0);
+  EXPECT_EQ(testsupport::Val(b->apexPosition), 0.0);
+  EXPECT_EQ(testsupport::Val(b->channelType), CT_Full);
+  EXPECT_EQ(testsupport::Val(b->baseShape), BS_Cone);
+  EXPECT_EQ(testsupport::Val(b->draftAngle), 5.0);
+  EXPECT_EQ(testsupport::Val(b->height), 25.4);
+  EXPECT_EQ(testsupport::Val(b->blockThickness), 254.0);
+  EXPECT_EQ(testsupport::Val(b->clearanceHeight), 25.4);
+  EXPECT_DOUBLE_EQ(testsupport::Val(b->scallopU), 177.8);
+  EXPECT_DOUBLE_EQ(testsupport::Val(b->scallopV), 88.9);
   EXPECT_TRUE(b->scallops);
   EXPECT_FALSE(b->customScallops);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(b->color[k], 1.0f);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(testsupport::Val(b->color[k]), 1.0f);
   for (int i = 0; i < BASE_CHANNELS; ++i) {
     const CHANNEL& ch = b->channel[i];
-    EXPECT_EQ(ch.angle, 90.0 + 30.0 * i);
-    EXPECT_EQ(ch.diameter, 101.6);
-    EXPECT_EQ(ch.drop, 50.8);
+    EXPECT_EQ(testsupport::Val(ch.angle), 90.0 + 30.0 * i);
+    EXPECT_EQ(testsupport::Val(ch.diameter), 101.6);
+    EXPECT_EQ(testsupport::Val(ch.drop), 50.8);
     EXPECT_FALSE(ch.enabled);
-    EXPECT_FLOAT_EQ(ch.color[0], 1.0f - i / 10.0f) << i;
-    EXPECT_FLOAT_EQ(ch.color[1], 0.5f);
-    EXPECT_FLOAT_EQ(ch.color[2], 0.25f);
-    EXPECT_FLOAT_EQ(ch.color[3], 1.0f);
-    EXPECT_EQ(ch.mesh, nullptr);
+    EXPECT_FLOAT_EQ(testsupport::Val(ch.color[0]), 1.0f - i / 10.0f) << i;
+    EXPECT_FLOAT_EQ(testsupport::Val(ch.color[1]), 0.5f);
+    EXPECT_FLOAT_EQ(testsupport::Val(ch.color[2]), 0.25f);
+    EXPECT_FLOAT_EQ(testsupport::Val(ch.color[3]), 1.0f);
+    EXPECT_EQ(testsupport::Val(ch.mesh), nullptr);
   }
-  EXPECT_EQ(b->channel[9].angle, 360.0);
+  EXPECT_EQ(testsupport::Val(b->channel[9].angle), 360.0);
 }
 
 TEST(BaseDefaults, LeavesCacheAndReservedAreas) {
@@ -142,10 +143,10 @@ TEST(BaseDefaults, LeavesCacheAndReservedAreas) {
   b->reserved[0] = 7;
   b->channel[3].reserved[9999] = 8;
   b_NewBase(*b);
-  EXPECT_EQ(b->min.y, 2.0);
-  EXPECT_EQ(b->max.z, 6.0);
-  EXPECT_EQ(b->reserved[0], 7);
-  EXPECT_EQ(b->channel[3].reserved[9999], 8);
+  EXPECT_EQ(testsupport::Val(b->min.y), 2.0);
+  EXPECT_EQ(testsupport::Val(b->max.z), 6.0);
+  EXPECT_EQ(testsupport::Val(b->reserved[0]), 7);
+  EXPECT_EQ(testsupport::Val(b->channel[3].reserved[9999]), 8);
 }
 
 TEST(BaseDefaults, FollowTheActiveToolAndTheme) {
@@ -158,11 +159,11 @@ TEST(BaseDefaults, FollowTheActiveToolAndTheme) {
   ch_Default(*b);
   b_SetToolSource(nullptr);
   theme[4] = saved;
-  EXPECT_EQ(b->blockThickness, 100.0);
-  EXPECT_EQ(b->scallopU, 70.0);
-  EXPECT_EQ(b->scallopV, 35.0);
-  EXPECT_EQ(b->channel[4].color[0], 0.0f);
-  EXPECT_EQ(b->channel[4].color[3], 0.5f);
+  EXPECT_EQ(testsupport::Val(b->blockThickness), 100.0);
+  EXPECT_EQ(testsupport::Val(b->scallopU), 70.0);
+  EXPECT_EQ(testsupport::Val(b->scallopV), 35.0);
+  EXPECT_EQ(testsupport::Val(b->channel[4].color[0]), 0.0f);
+  EXPECT_EQ(testsupport::Val(b->channel[4].color[3]), 0.5f);
 }
 
 TEST(BaseColors, SetColorsCopiesRgbAndKeepsAlpha) {
@@ -175,12 +176,12 @@ TEST(BaseColors, SetColorsCopiesRgbAndKeepsAlpha) {
   ch_SetColors(*b);
   theme_SetChannelColorSlots(nullptr);
   for (int i = 0; i < BASE_CHANNELS; ++i) {
-    EXPECT_FLOAT_EQ(b->channel[i].color[0], static_cast<float>(0.1 * i));
-    EXPECT_FLOAT_EQ(b->channel[i].color[1], 0.2f);
-    EXPECT_FLOAT_EQ(b->channel[i].color[2], 0.3f);
+    EXPECT_FLOAT_EQ(testsupport::Val(b->channel[i].color[0]), static_cast<float>(0.1 * i));
+    EXPECT_FLOAT_EQ(testsupport::Val(b->channel[i].color[1]), 0.2f);
+    EXPECT_FLOAT_EQ(testsupport::Val(b->channel[i].color[2]), 0.3f);
   }
-  EXPECT_EQ(b->channel[2].color[3], 0.75f);
-  EXPECT_EQ(b->channel[0].color[3], 1.0f);
+  EXPECT_EQ(testsupport::Val(b->channel[2].color[3]), 0.75f);
+  EXPECT_EQ(testsupport::Val(b->channel[0].color[3]), 1.0f);
 }
 
 TEST(BaseColors, PackingTruncatesEachComponent) {
@@ -201,7 +202,7 @@ TEST(BaseColors, PickerCancelStillTakesTheThemeColour) {
   ch_Default(*b);
   b->channel[1].color[0] = 0.0f;  // as if loaded from a project file
   EXPECT_EQ(ch_Color(1, *b, [](double&, double&, double&) { return false; }), 0xFF3F7Fu);
-  EXPECT_EQ(b->channel[1].color[0], 0.5f);
+  EXPECT_EQ(testsupport::Val(b->channel[1].color[0]), 0.5f);
   const uint32_t packed = ch_Color(1, *b, [](double& r, double& g, double& bl) {
     r = 1.0;
     g = 0.0;
@@ -210,8 +211,8 @@ TEST(BaseColors, PickerCancelStillTakesTheThemeColour) {
   });
   theme_SetChannelColorSlots(nullptr);
   EXPECT_EQ(packed, 0x0000FFu);
-  EXPECT_EQ(own[1].r, 1.0);  // the theme entry was edited in place
-  EXPECT_EQ(b->channel[1].color[2], 0.0f);
+  EXPECT_EQ(testsupport::Val(own[1].r), 1.0);  // the theme entry was edited in place
+  EXPECT_EQ(testsupport::Val(b->channel[1].color[2]), 0.0f);
 }
 
 TEST_F(ProjectFile, RoundTripIsByteIdenticalExceptPointerSlots) {
@@ -234,9 +235,9 @@ TEST_F(ProjectFile, RoundTripIsByteIdenticalExceptPointerSlots) {
   auto c = NewRecord();
   c->cylinder = reinterpret_cast<CTriangleMesh*>(0x99);
   ASSERT_FALSE(ch_LoadData(*c, path));
-  EXPECT_EQ(c->surface, nullptr);
-  EXPECT_EQ(c->cylinder, nullptr);
-  for (const CHANNEL& ch : c->channel) EXPECT_EQ(ch.mesh, nullptr);
+  EXPECT_EQ(testsupport::Val(c->surface), nullptr);
+  EXPECT_EQ(testsupport::Val(c->cylinder), nullptr);
+  for (const CHANNEL& ch : c->channel) EXPECT_EQ(testsupport::Val(ch.mesh), nullptr);
   auto expected = Image(*b);
   for (size_t off : PointerSlots()) std::memset(&expected[off], 0, 8);
   EXPECT_TRUE(Image(*c) == expected);
@@ -253,8 +254,8 @@ TEST_F(ProjectFile, PointerBytesInTheFileAreIgnored) {
   testsupport::WriteBytes(path, bytes);
   auto c = NewRecord();
   ASSERT_FALSE(b_OpenBase(*c, path));
-  EXPECT_EQ(c->surface, nullptr);
-  EXPECT_EQ(c->channel[9].mesh, nullptr);
+  EXPECT_EQ(testsupport::Val(c->surface), nullptr);
+  EXPECT_EQ(testsupport::Val(c->channel[9].mesh), nullptr);
 }
 
 TEST_F(ProjectFile, WrongVersionOrLengthIsRejectedAndRecordUnchanged) {
@@ -287,7 +288,7 @@ TEST_F(ProjectFile, WrongVersionOrLengthIsRejectedAndRecordUnchanged) {
   longer.resize(good.size() + 100, 0x33);  // trailing bytes are not part of the record
   testsupport::WriteBytes(path, longer);
   EXPECT_FALSE(ch_LoadData(*target, path));
-  EXPECT_EQ(target->radius, 508.0);
+  EXPECT_EQ(testsupport::Val(target->radius), 508.0);
 }
 
 TEST_F(ProjectFile, FlagBytesReadAsTrueOrFalse) {
@@ -334,7 +335,7 @@ TEST_F(ProjectFile, DefaultFileLivesInTheAppFolder) {
   ASSERT_FALSE(ch_SaveAsDefault(*b));
   auto c = NewRecord();
   ASSERT_FALSE(ch_LoadDefaults(*c));
-  EXPECT_EQ(c->height, 50.8);
+  EXPECT_EQ(testsupport::Val(c->height), 50.8);
   EXPECT_EQ(std::filesystem::file_size(tmp_.File("vornbase.DEFAULT")), sizeof(BASE));
 }
 
@@ -347,15 +348,15 @@ TEST(BaseFields, NamesCoverTheRecordAndMatchItsOffsets) {
   EXPECT_EQ(field_Get(b.get(), *field_Find(t, "channel[9].angle")), "360");
   EXPECT_EQ(field_Get(b.get(), *field_Find(t, "channel[1].color")), "0.9,0.5,0.25,1");
   EXPECT_EQ(field_Set(b.get(), *field_Find(t, "channel[4].drop"), "12.5"), "");
-  EXPECT_EQ(b->channel[4].drop, 12.5);
+  EXPECT_EQ(testsupport::Val(b->channel[4].drop), 12.5);
   EXPECT_EQ(field_Set(b.get(), *field_Find(t, "type"), "BT_DeadEnd"), "");
-  EXPECT_EQ(b->type, BT_DeadEnd);
+  EXPECT_EQ(testsupport::Val(b->type), BT_DeadEnd);
   EXPECT_NE(field_Set(b.get(), *field_Find(t, "channelType"), "4"), "");
   EXPECT_NE(field_Set(b.get(), *field_Find(t, "version"), "206"), "");
   EXPECT_EQ(field_Find(t, "surface"), nullptr);  // pointers are not fields
   EXPECT_EQ(field_Find(t, "channel[10].angle"), nullptr);
   // Every field lies inside the record.
-  for (const FieldDef& f : t) EXPECT_LT(f.offset, sizeof(BASE)) << f.name;
+  for (const FieldDef& f : t) EXPECT_LT(testsupport::Val(f.offset), sizeof(BASE)) << f.name;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/Units.h"
 #include "post/Mac.h"
 #include "tests/support/FileLimit.h"
+#include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -48,11 +49,11 @@ TEST_F(MachineFile, MissingFileGivesDefaultsAndKeepsTheRest) {
   mac.reserved2[5] = 9;
   std::memset(mac.macHeader, 'x', 200);
   EXPECT_TRUE(mac_Load());
-  EXPECT_EQ(mac.macVersion, 2);
+  EXPECT_EQ(testsupport::Val(mac.macVersion), 2);
   EXPECT_STREQ(mac.macHeader, MAC_DEFAULT_HEADER);
   EXPECT_STREQ(mac.macTail, MAC_DEFAULT_TAIL);
-  EXPECT_EQ(mac.macHeader[83], 'x');  // only the text and its NUL are copied
-  EXPECT_EQ(mac.reserved2[5], 9);
+  EXPECT_EQ(testsupport::Val(mac.macHeader[83]), 'x');  // only the text and its NUL are copied
+  EXPECT_EQ(testsupport::Val(mac.reserved2[5]), 9);
 }
 
 TEST_F(MachineFile, SaveLoadKeepsReservedBytesAndTexts) {
@@ -63,7 +64,7 @@ TEST_F(MachineFile, SaveLoadKeepsReservedBytesAndTexts) {
   mac.macVersion = 7;  // always written as 2
   ASSERT_FALSE(mac_Save());
   const auto saved = Image();
-  EXPECT_EQ(mac.macVersion, 2);
+  EXPECT_EQ(testsupport::Val(mac.macVersion), 2);
   EXPECT_TRUE(testsupport::ReadBytes(File()) == saved);
   std::memset(&mac, 0, sizeof mac);
   EXPECT_FALSE(mac_Load());
@@ -89,7 +90,8 @@ TEST_F(MachineFile, ForeignShortOrLongFiles) {
   testsupport::WriteBytes(File(), std::vector<unsigned char>(bytes.begin(), bytes.end() - 1));
   EXPECT_TRUE(mac_Load());
   EXPECT_STREQ(mac.macHeader, MAC_DEFAULT_HEADER);
-  EXPECT_EQ(mac.reserved2[0], 0x44);  // a short file does not leak into the record
+  EXPECT_EQ(testsupport::Val(mac.reserved2[0]),
+            0x44);  // a short file does not leak into the record
 
   auto longer = bytes;
   longer.resize(bytes.size() + 100, 0x66);

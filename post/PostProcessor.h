@@ -1,0 +1,47 @@
+#pragma once
+// G-code writer for a 3-axis machine: absolute coordinates, G0 rapids, modal G1 cuts, a
+// coordinate only when it changes, feed falling with depth, framed by the machine header
+// and tail. One file at a time; lines end with CR LF.
+#include <string>
+#include <vector>
+
+#include "geometry/Crv.h"
+
+class CMillingResults;
+struct BASE;
+
+enum PATHTYPE { PT_Perimeter = 0, PT_Spiral = 1, PT_Channel = 2 };
+
+// Opens the file (written under a temporary name and renamed by pp_Term) and writes the
+// title, spindle speed, unit line and machine header. true = the file could not be created.
+bool pp_Init(const std::string& path, const std::string& title);
+// Writes one path between a comment line and a final retract. Returns 0.
+int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>& path);
+// Writes the machine tail and completes the file. true = it could not be completed (the
+// target then stays as it was).
+bool pp_Term();
+// Drops a file begun by pp_Init without touching the target.
+void pp_Abandon();
+// Writes a header or tail text without its CRs, ending it with a line end.
+void pp_WriteText(const std::string& text);
+// Writes one motion line (nothing when the position does not change).
+void pp_Move(bool rapid, double x, double y, double z);
+
+// The name the files are built from: the chosen file name without its extension.
+std::string pp_BaseName(const std::string& chosenFile);
+// The G-code files the results would be written to, for the base name.
+std::vector<std::string> pp_OutputFiles(const CMillingResults& results,
+                                        const std::string& baseName);
+
+struct PP_OUTCOME {
+  std::vector<std::string> written;  // files completed, in order
+  int failed = 0;                    // files that could not be created or completed
+  bool cancelled = false;            // the overwrite question was declined
+};
+
+// The post-process command after the file dialog: writes the results of `b` as one file
+// (single block) or one file per layer. Asks before replacing the single file unless
+// `overwrite` is set; layer files are replaced without a question. Does nothing when there
+// is no path or a calculation is running.
+PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,
+                          const std::string& baseName, bool overwrite = false);
