@@ -3,6 +3,7 @@
 //   build/bin/bench_compensation --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "TriMesh/TriangleMesh.h"
 #include "cam/Cnc.h"
+#include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
@@ -61,23 +63,6 @@ std::unique_ptr<CTriangleMesh> JunctionSurface() {
   return m;
 }
 
-// The milling plan's spiral: inward from radius + toolRadius - stepOver, one stepOver per
-// turn, chords within 0.05 mm.
-std::vector<DCRV3> Spiral(double radius, double stepOver, double z, double tol) {
-  std::vector<DCRV3> p;
-  const double turns = std::trunc(radius / stepOver);
-  const double total = turns * 2.0 * kPi;
-  double a = 0.0;
-  while (a < total) {
-    const double r = radius * (1.0 - a / total);
-    p.push_back({r * std::cos(a), r * std::sin(a), z, static_cast<uint8_t>(p.empty() ? 1 : 0)});
-    const double rr = std::max(r, 1.0);
-    a += 2.0 * std::acos(1.0 - tol / rr);
-  }
-  p.push_back({0.0, 0.0, z, 0});
-  return p;
-}
-
 // The query positions the jobs ask for: every path point plus samples every stepAlong.
 std::vector<DCRV3> Samples(const std::vector<DCRV3>& path, double step) {
   std::vector<DCRV3> s;
@@ -98,7 +83,8 @@ struct Fixture {
   std::vector<DCRV3> samples;
   Fixture() {
     cnc.Default();
-    spiral = Spiral(508.0 + cnc.toolRadius - cnc.stepOver, cnc.stepOver, 0.0, 0.05);
+    // The milling plan's spiral over the default prebench (radius 508).
+    path_CircleSpiral(508.0 + cnc.toolRadius - cnc.stepOver, cnc.stepOver, 0.0, 0.05, spiral);
     samples = Samples(spiral, cnc.stepAlong);
   }
 };
@@ -115,6 +101,28 @@ double PeakRssMb() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0.0;
 }
+
+// CPU seconds of the whole process (all threads) so far: on a machine shared with other
+// work the wall time says little, the CPU time what the calculation costs.
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec +
+         u.ru_stime.tv_usec * 1e-6;
+}
+
+void BM_BuildSearchStructure(benchmark::State& state) {
+  Fixture& f = Fx();
+  tdef_Init();
+  TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+  for (auto _ : state) {
+    TComp_srfInit(t);
+    TComp_srfBuildSearchStructure(f.mesh.get(), 0.0);
+    TComp_srfTerm();
+  }
+  tdef_Term();
+}
+BENCHMARK(BM_BuildSearchStructure)->Unit(benchmark::kMillisecond);
 
 void BM_SrfComp(benchmark::State& state) {
   Fixture& f = Fx();
@@ -141,6 +149,7 @@ void BM_CalculateToolPath(benchmark::State& state) {
   Fixture& f = Fx();
   Rad_SetJobCount(static_cast<int>(state.range(0)));
   size_t out = 0;
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     std::vector<DCRV3> path = f.spiral;
     if (CalculateToolPath(f.mesh.get(), "Calculating tool path...", path))
@@ -148,6 +157,7 @@ void BM_CalculateToolPath(benchmark::State& state) {
     out = path.size();
   }
   Rad_SetJobCount(0);
+  state.counters["cpuSec"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(state.iterations());
   state.counters["spiralPts"] = static_cast<double>(f.spiral.size());
   state.counters["queries"] = static_cast<double>(f.samples.size());
   state.counters["resultPts"] = static_cast<double>(out);
