@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "app/core/FrontEnd.h"
 
@@ -298,8 +299,8 @@ int GridCount(double extent) {
   return static_cast<int>(n);
 }
 
-bool Build(const std::vector<FACE>& faces, double zFloor) {
-  g.faces = faces;
+bool Build(std::vector<FACE>&& faces, double zFloor) {
+  g.faces = std::move(faces);
   g.zFloor = zFloor;
   const int nFaces = static_cast<int>(g.faces.size());
   pbarStatus_Init("Preparing search structure...", nFaces);
@@ -346,6 +347,11 @@ bool Build(const std::vector<FACE>& faces, double zFloor) {
   g.built = true;
 
   g.cellSorted.assign(nCells, 0);
+  struct KEY {
+    double z;
+    int32_t face;
+  };
+  std::vector<KEY> keys;
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
   for (long long c = 0; c < nCells; ++c) {
     if (pbarStatus_Position(static_cast<int>(c))) {
@@ -354,8 +360,11 @@ bool Build(const std::vector<FACE>& faces, double zFloor) {
     }
     const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
     if (e - b < kSortedCell) continue;
-    std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
-              [](int32_t p, int32_t q) { return g.faces[p].zhi > g.faces[q].zhi; });
+    // Sorted on copied keys: the face records are large and scattered.
+    keys.clear();
+    for (int64_t k = b; k < e; ++k) keys.push_back({g.faces[g.cellFaces[k]].zhi, g.cellFaces[k]});
+    std::sort(keys.begin(), keys.end(), [](const KEY& p, const KEY& q) { return p.z > q.z; });
+    for (int64_t k = b; k < e; ++k) g.cellFaces[k] = keys[k - b].face;
     g.cellSorted[c] = 1;
   }
   pbarStatus_Term();
@@ -408,7 +417,7 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec
   faces.reserve(corners.size() / 3);
   for (size_t i = 0; i + 2 < corners.size(); i += 3)
     faces.push_back(MakeFace(corners[i], corners[i + 1], corners[i + 2]));
-  return Build(faces, zFloor);
+  return Build(std::move(faces), zFloor);
 }
 
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor) {
