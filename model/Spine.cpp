@@ -56,23 +56,38 @@ bool ch_SpineTable(double R, double angleDeg, double D, double d, double h, bool
   return false;
 }
 
-bool ch_MakeCrossSection(double r, double b, double draftAngle, double depth,
-                         std::vector<CVec2>& profile) {
+bool ch_SectionArc(double draftAngle, CH_SECTION_ARC& arc) {
   // NaN is refused as well: a profile of NaN points would reach the meshes.
   if (!(draftAngle < 90.0)) return true;
   const double t = draftAngle / 180.0 * kPi;
-  const double w0 = (depth - (1.0 - std::sin(t)) * r) * std::tan(t);
-  const double ct = std::cos(t), st = std::sin(t);
-  profile.clear();
-  profile.reserve(CH_PROFILE_POINTS);
-  profile.emplace_back(r * ct + w0, r - depth - b);
-  profile.emplace_back(r * ct, r * st - b);
+  arc.sinT = std::sin(t);
+  arc.cosT = std::cos(t);
+  arc.tanT = std::tan(t);
   for (int k = 1; k <= 49; ++k) {
     const double psi = t + (k / 50.0) * (kPi - 2.0 * t);
-    profile.emplace_back(r * std::cos(psi), r * std::sin(psi) - b);
+    arc.c[k - 1] = std::cos(psi);
+    arc.s[k - 1] = std::sin(psi);
   }
-  profile.emplace_back(-r * ct, r * st - b);
-  profile.emplace_back(-r * ct - w0, r - depth - b);
+  return false;
+}
+
+void ch_MakeCrossSection(const CH_SECTION_ARC& arc, double r, double b, double depth,
+                         std::vector<CVec2>& profile) {
+  const double w0 = (depth - (1.0 - arc.sinT) * r) * arc.tanT;
+  profile.clear();
+  profile.reserve(CH_PROFILE_POINTS);
+  profile.emplace_back(r * arc.cosT + w0, r - depth - b);
+  profile.emplace_back(r * arc.cosT, r * arc.sinT - b);
+  for (int k = 0; k < 49; ++k) profile.emplace_back(r * arc.c[k], r * arc.s[k] - b);
+  profile.emplace_back(-r * arc.cosT, r * arc.sinT - b);
+  profile.emplace_back(-r * arc.cosT - w0, r - depth - b);
+}
+
+bool ch_MakeCrossSection(double r, double b, double draftAngle, double depth,
+                         std::vector<CVec2>& profile) {
+  CH_SECTION_ARC arc;
+  if (ch_SectionArc(draftAngle, arc)) return true;
+  ch_MakeCrossSection(arc, r, b, depth, profile);
   return false;
 }
 

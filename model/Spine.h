@@ -31,4 +31,16 @@ bool ch_SpineTable(double R, double angleDeg, double D, double d, double h, bool
 bool ch_MakeCrossSection(double r, double b, double draftAngle, double depth,
                          std::vector<CVec2>& profile);
 
+// The arc directions of a profile for one draft angle: sweeping many sections of the same
+// draft angle takes its sines and cosines once.
+struct CH_SECTION_ARC {
+  double sinT, cosT, tanT;
+  double c[49], s[49];
+};
+// True (arc untouched) for a draft angle that does not lie below 90 degrees.
+bool ch_SectionArc(double draftAngle, CH_SECTION_ARC& arc);
+// The profile of ch_MakeCrossSection from a prepared arc.
+void ch_MakeCrossSection(const CH_SECTION_ARC& arc, double r, double b, double depth,
+                         std::vector<CVec2>& profile);
+
 double ch_BlendRadius(double a, double b, double t, double total);

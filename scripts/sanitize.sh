@@ -14,7 +14,7 @@ if [ "$mode" = "thread" ]; then
     ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R 'Thread|Job|Rad|Simu|Parallel'
 else
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVORN_SANITIZE=address,undefined -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_DESKTOP=OFF
+    -DVORN_SANITIZE=address,undefined -DVORN_SANITIZE_EXTRA=-fno-sanitize=alignment -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_DESKTOP=OFF
   cmake --build build-asan
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -1,0 +1,19 @@
+#pragma once
+// Opening a project into the model the way the desktop does, for the commands that need
+// the built surfaces.
+#include <string>
+#include <vector>
+
+#include "model/PrebenchModel.h"
+
+// Copies the active milling parameters (the default tool file, as loaded) into the model.
+void cli_ApplyMilling(CPrebenchModel& model);
+
+// Loads the project file into the model and runs the rebuild cycle; true (with a message in
+// `error`) when the file cannot be read or the model cannot be built.
+bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error);
+
+// The input form's rules on a project image edited field by field; `named` are the fields
+// the user set (they decide which apex value was typed and whether the block thickness
+// was typed).
+void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named);
