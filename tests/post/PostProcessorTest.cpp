@@ -97,6 +97,15 @@ TEST_F(PostTest, FourPointExampleMatchesByteForByte) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST_F(PostTest, FourPointExampleInInches) {
+  Metric = false;
+  CMillingResults r;
+  r.mainPath = kFourPoints;
+  ASSERT_EQ(pp_PostProcess(r, *base, dir.File("inch")).written.size(), 1u);
+  EXPECT_EQ(ReadText(dir.File("inch.NC")),
+            ReadText(testsupport::SourcePath("tests/data/post/four_points_imperial.NC")));
+}
+
 TEST_F(PostTest, ImperialWritesInchesWithFourDecimalsAndFeedsPerInch) {
   Metric = false;
   // X 25.4 mm -> X1.0000; the point at zBottom runs at minFeed 2540 -> F100.0.
@@ -202,6 +211,21 @@ TEST_F(PostTest, LayersGiveOneNumberedFilePerLayer) {
         std::find(lines.begin(), lines.end(), "G0Z" + std::string(i == 0 ? "85.40" : "145.40")),
         lines.end());
   }
+}
+
+TEST_F(PostTest, LayerFileMatchesExpectedOutput) {
+  CMillingResults r;
+  base->millPerimeter = true;
+  r.layerPaths.push_back({{0, 0, 10, CRV_SUBCRV}, {1, 0, 0, 0}});
+  r.perimeterLayerPaths.push_back({{500, 0, 60, CRV_SUBCRV}, {0, 500, 30, 0}});
+  r.perimeterLastLayerPaths.push_back({{500, 0, 25, CRV_SUBCRV}, {0, 500, 0, 0}});
+  r.layerThickness.push_back(60);
+  BASE lb{};
+  lb.max = CVec3(0, 0, 60);
+  r.layerBases.push_back(lb);
+  ASSERT_EQ(pp_PostProcess(r, *base, dir.File("one")).written.size(), 1u);
+  EXPECT_EQ(ReadText(dir.File("one [1].NC")),
+            ReadText(testsupport::SourcePath("tests/data/post/layer_60mm.NC")));
 }
 
 TEST_F(PostTest, ExistingSingleFileIsReplacedOnlyAfterOk) {
