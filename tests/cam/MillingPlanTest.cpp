@@ -294,6 +294,10 @@ TEST_F(MillPlanTest, DeadEndPerimeterHasOnlyTheOutletArcs) {
     EXPECT_NEAR(std::hypot(p.x, p.y), R, 1e-9);
     EXPECT_LE(std::fabs(std::atan2(p.y, p.x)), alpha + 1e-9);
   }
+  // Its surface sits in channel 0's slot but has no scallops beside inlets.
+  std::vector<DCRV3> areas{{1, 2, 3, 0}};
+  bf_FindScallopAreas(b, areas);
+  EXPECT_TRUE(areas.empty());
   // A junction adds the arcs at its channels.
   model = std::make_unique<CPrebenchModel>();
   BASE& j = Build(BT_Junction, {90, 200});

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "app/core/RecorderFrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
 #include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -280,4 +282,7 @@ TEST(PostNames, BaseNameCutsOnlyTheFilesExtension) {
   EXPECT_EQ(pp_BaseName("/a/b/part.x.nc"), "/a/b/part.x");
   EXPECT_EQ(pp_BaseName("/a.b/part"), "/a.b/part");
   EXPECT_EQ(pp_BaseName("part"), "part");
+  EXPECT_EQ(pp_StoreChoice("/a/b/part.txt"), "/a/b/part");
+  EXPECT_EQ(reg_Get(regkey::PpExt, ""), "NC");
+  EXPECT_EQ(reg_Get(regkey::PpDir, ""), "/a/b");
 }
