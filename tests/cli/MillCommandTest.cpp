@@ -340,6 +340,44 @@ TEST_F(MillCommand, LayeredPartGivesNumberedFilesInsideTheirBlocks) {
   CheckGouge(CheckSpiralAgainstCompensation(model.m.base, files));
 }
 
+// Roof top (the layer tops are cropped) and dead end: framed files whose moves stay inside
+// the block's reach and whose spiral stays inside its layer.
+TEST_F(MillCommand, RoofTopAndDeadEndLayersStayInsideTheirBlocks) {
+  struct Case {
+    const char* name;
+    const char* sets;
+  } cases[] = {{"rooftop", "baseShape=BS_RoofTop 'channel[3].enabled=1'"},
+               {"deadend", "type=BT_DeadEnd"}};
+  for (const auto& c : cases) {
+    const std::string project = Project(c.name, c.sets);
+    std::string err;
+    ASSERT_EQ(RunCli(Cli("mill '" + project + "' -o " + Q(std::string("out/") + c.name + ".NC") +
+                         " --metric"),
+                     nullptr, &err),
+              0)
+        << err;
+    Model model(project);
+    const double zMax = model.m.base.max.z, T = model.m.base.blockThickness;
+    const int layers = static_cast<int>(std::ceil(zMax / T));
+    ASSERT_GE(layers, 2) << c.name;
+    for (int i = 1; i <= layers; ++i) {
+      const GFile g =
+          Parse(tmp_.File(std::string("out/") + c.name + " [" + std::to_string(i) + "].NC"));
+      const double thickness = i == 1 ? zMax - (layers - 1) * T : T;
+      CheckFrame(g, "(BLOCK THICKNESS " + Units_curr(thickness) + " mm)");
+      CheckReach(model.m.base, g);
+      size_t cuts = 0;
+      for (const Move& mv : g.moves) {
+        if (mv.rapid || mv.section != "(SPIRAL MILLING)") continue;
+        EXPECT_GE(mv.z, -0.005) << c.name << " " << i;
+        EXPECT_LE(mv.z, thickness + 0.006) << c.name << " " << i;
+        ++cuts;
+      }
+      EXPECT_GT(cuts, 0u) << c.name << " " << i;
+    }
+  }
+}
+
 TEST_F(MillCommand, RefusesToReplaceFilesWithoutForce) {
   const std::string project = Project("deadend", "type=BT_DeadEnd");
   // The dead end stands higher than one block: two layer files.
