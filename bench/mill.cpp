@@ -23,7 +23,8 @@ void LoadJunction8(CPrebenchModel& model) {
   }
 }
 
-// layers 0: as the sample is (one block); otherwise the block thickness that gives that many.
+// layers 0: as the sample is (279.4 mm high: a thin block and a full one); 1: an 8" outlet,
+// which keeps the part in one block; otherwise the block thickness that gives that many.
 void Mill(benchmark::State& state, int layers) {
   cnc.Default();
   mac_Default(mac);
@@ -35,11 +36,12 @@ void Mill(benchmark::State& state, int layers) {
     CPrebenchModel model;
     LoadJunction8(model);
     model.base.scallops = 1;
+    if (layers == 1) model.base.outletDiameter = 203.2;
     if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt) {
       state.SkipWithError("model not built");
       return;
     }
-    if (layers > 0) model.base.blockThickness = model.base.max.z / (layers - 0.5);
+    if (layers > 1) model.base.blockThickness = model.base.max.z / (layers - 0.5);
     CMillingResults results;
     if (mill_Calculate(results, model.base, true)) {
       state.SkipWithError("compensation failed");
@@ -55,9 +57,11 @@ void Mill(benchmark::State& state, int layers) {
 }
 
 void BM_MillJunction8(benchmark::State& state) { Mill(state, 0); }
+void BM_MillJunction8OneBlock(benchmark::State& state) { Mill(state, 1); }
 void BM_MillJunction8ThreeLayers(benchmark::State& state) { Mill(state, 3); }
 
 BENCHMARK(BM_MillJunction8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MillJunction8OneBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MillJunction8ThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
