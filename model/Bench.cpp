@@ -47,8 +47,8 @@ bool b_MakeBase(BASE& base, double tolerance) {
     return CVec3(R * std::cos(theta[i]), R * std::sin(theta[i]), z);
   };
 
-  mb_Release(base.surface);
-  mb_Release(base.cylinder);
+  base.surface = mb_Release(base.surface);
+  base.cylinder = mb_Release(base.cylinder);
   auto* surface = mb_NewMesh();
   base.surface = surface;
 

@@ -34,14 +34,12 @@ bool Direction(const SPINE& p, const SPINE& q, CVec2& t) {
   return true;
 }
 
-void Discard(CTriangleMesh*& mesh) { mb_Release(mesh); }
-
 }  // namespace
 
 bool ch_MakeChannelSurface(int k, BASE& base, double, double, std::vector<SPINE>& spine) {
   if (k < 0 || k >= 10) return true;
   CHANNEL& C = base.channel[k];
-  Discard(C.mesh);
+  C.mesh = mb_Release(C.mesh);
   const size_t n = spine.size();
   if (n < 2) return true;
   const double m = 0.5 * C.diameter;
@@ -65,13 +63,13 @@ bool ch_MakeChannelSurface(int k, BASE& base, double, double, std::vector<SPINE>
   for (size_t i = 1; i + 1 < n; ++i) {
     CVec2 tin, tout;
     if (!Direction(spine[i - 1], spine[i], tin) || !Direction(spine[i], spine[i + 1], tout)) {
-      Discard(C.mesh);
+      C.mesh = mb_Release(C.mesh);
       return true;
     }
     CVec2 dir = tin + tout;
     const double len = dir.Length();
     if (!(len > 0.0)) {
-      Discard(C.mesh);
+      C.mesh = mb_Release(C.mesh);
       return true;
     }
     dir = dir / len;
@@ -95,7 +93,7 @@ bool ch_MakeChannelSurface(int k, BASE& base, double, double, std::vector<SPINE>
   }
 
   if (!Direction(spine[n - 2], spine[n - 1], t)) {
-    Discard(C.mesh);
+    C.mesh = mb_Release(C.mesh);
     return true;
   }
   if (base.blend)
@@ -112,7 +110,7 @@ bool ch_MakeDeadEndSurface(BASE& base, double, double) {
   const double D = base.deadEndDiameter;
   if (!(D > 0.0)) return true;
   CHANNEL& C0 = base.channel[0];
-  Discard(C0.mesh);
+  C0.mesh = mb_Release(C0.mesh);
   const double r = 0.5 * D, R = base.radius;
   base.sectionWidth = D;
   std::vector<CVec2> profile;

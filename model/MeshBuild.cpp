@@ -32,14 +32,14 @@ CTriangleMesh* mb_NewMesh() {
   return mesh;
 }
 
-void mb_Release(CTriangleMesh*& mesh) {
-  if (mesh == nullptr) return;
+CTriangleMesh* mb_Release(CTriangleMesh* mesh) {
+  if (mesh == nullptr) return nullptr;
   auto& spares = Spares();
   if (spares.size() < kMaxSpares)
     spares.emplace_back(mesh);
   else
     delete mesh;
-  mesh = nullptr;
+  return nullptr;
 }
 
 void mb_DropSpares() { Spares().clear(); }

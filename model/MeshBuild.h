@@ -11,8 +11,9 @@
 // keystroke would otherwise hand tens of megabytes back to the system and fault them in
 // again each time, so the arrays of released meshes are kept for reuse on this thread.
 CTriangleMesh* mb_NewMesh();
-// Destroys the mesh (null is fine) and clears the pointer; its arrays are kept for reuse.
-void mb_Release(CTriangleMesh*& mesh);
+// Destroys the mesh (null is fine) and returns null for the pointer slot; its arrays are
+// kept for reuse. (The slots sit misaligned in the packed record, so no reference to them.)
+[[nodiscard]] CTriangleMesh* mb_Release(CTriangleMesh* mesh);
 // Frees the kept arrays.
 void mb_DropSpares();
 

@@ -87,9 +87,29 @@ CPrebenchModel::~CPrebenchModel() {
 }
 
 void CPrebenchModel::ReleaseMeshes() {
-  mb_Release(base.surface);
-  mb_Release(base.cylinder);
-  for (CHANNEL& c : base.channel) mb_Release(c.mesh);
+  base.surface = mb_Release(base.surface);
+  base.cylinder = mb_Release(base.cylinder);
+  for (CHANNEL& c : base.channel) c.mesh = mb_Release(c.mesh);
+}
+
+bool CPrebenchModel::Open(const std::string& path) {
+  ReleaseMeshes();
+  return b_OpenBase(base, path);
+}
+
+void CPrebenchModel::New() {
+  ReleaseMeshes();
+  b_NewBase(base);
+}
+
+std::vector<int> CPrebenchModel::ChannelsNotBuilt() const {
+  std::vector<int> missing;
+  if (base.type == BT_DeadEnd) return missing;
+  for (int i = 0; i < BASE_CHANNELS; ++i) {
+    const CHANNEL& c = base.channel[i];
+    if (c.enabled && c.diameter > 0.0 && c.angle != 0.0 && c.mesh == nullptr) missing.push_back(i);
+  }
+  return missing;
 }
 
 void CPrebenchModel::GetData(PREBENCH_INPUT& in) {
@@ -223,7 +243,7 @@ void CPrebenchModel::MakeChannels() {
 }
 
 bool CPrebenchModel::MakeSurface() {
-  for (CHANNEL& c : base.channel) mb_Release(c.mesh);
+  for (CHANNEL& c : base.channel) c.mesh = mb_Release(c.mesh);
   base.sectionWidth = 4.0 * base.outletDiameter;
   if (base.type != BT_DeadEnd) {
     MakeChannels();
@@ -243,7 +263,14 @@ bool CPrebenchModel::MakeSurface() {
 }
 
 MODEL_REBUILD CPrebenchModel::InputChanged(PREBENCH_INPUT* input) {
-  if (input != nullptr) GetData(*input);
+  if (input != nullptr) {
+    // A plain channel has no apex: the form checks "Conical base" for it before reading.
+    if (base.type == BT_Channel) {
+      input->rbCone = true;
+      input->rbRoofTop = false;
+    }
+    GetData(*input);
+  }
   if (!CanRebuild()) return MODEL_REBUILD::Skipped;
   return MakeSurface() ? MODEL_REBUILD::Failed : MODEL_REBUILD::Rebuilt;
 }

@@ -3,6 +3,7 @@
 // values become record fields, and the rebuild that turns the record into placed surfaces.
 // Window-free: the desktop window and the command line drive the same object.
 #include <string>
+#include <vector>
 
 #include "model/Base.h"
 
@@ -67,6 +68,16 @@ class CPrebenchModel {
   // Destroys all twelve meshes and clears their pointers (before a load or reset).
   void ReleaseMeshes();
 
+  // Replacing the record: the meshes are released first; the caller then runs the rebuild
+  // cycle. Open returns true when the file could not be read (the record is then unchanged).
+  bool Open(const std::string& path);
+  void New();
+
+  // Channel entries that qualify for a channel surface (enabled, diameter above 0, angle
+  // not exactly 0) but have none after the rebuild: no profile (draft angle of 90 degrees or
+  // more) or a spine step of length 0. Empty for a dead end.
+  std::vector<int> ChannelsNotBuilt() const;
+
   // Typed values -> record, with the derived fields and clamps of the form.
   void GetData(PREBENCH_INPUT& input);
   // Record -> typed values, as the form shows them; applies the silent display clamps
@@ -89,8 +100,8 @@ class CPrebenchModel {
   bool MakeSurface();
   void MakeChannels();
 
-  // The change cycle without its window steps: read the inputs (when given), apply the size
-  // guard, rebuild.
+  // The change cycle without its window steps: read the inputs (when given; for a plain
+  // channel with "Conical base" checked, as the form does), apply the size guard, rebuild.
   MODEL_REBUILD InputChanged(PREBENCH_INPUT* input);
 
   // Total face count of all present meshes.

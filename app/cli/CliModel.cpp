@@ -1,6 +1,7 @@
 #include "app/cli/CliModel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -15,15 +16,20 @@ void cli_ApplyMilling(CPrebenchModel& model) {
 
 bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error) {
   cli_ApplyMilling(model);
-  model.ReleaseMeshes();
-  if (ch_LoadData(model.base, path)) {
+  if (model.Open(path)) {
     error = "cannot read project " + path + " (missing, unreadable or not a project file)";
     return true;
   }
   // As on opening in the window: record into the form, form back through the input rules.
   PREBENCH_INPUT input = model.SetData(true);
   switch (model.InputChanged(&input)) {
-    case MODEL_REBUILD::Rebuilt: return false;
+    case MODEL_REBUILD::Rebuilt:
+      for (int i : model.ChannelsNotBuilt())
+        std::fprintf(stderr,
+                     "vornbase-cli: warning: channel %d has no surface (draft angle of 90 degrees "
+                     "or more, or its centre line folds back on itself)\n",
+                     i + 1);
+      return false;
     case MODEL_REBUILD::Skipped: {
       const std::string field = b_NonFiniteField(model.base);
       if (!field.empty())

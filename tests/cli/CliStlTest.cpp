@@ -158,3 +158,14 @@ TEST(CliSet, AppliesTheFormsInputRules) {
   EXPECT_EQ(m->base.blockThickness, 120.0);
   EXPECT_EQ(m->base.apexPosition, 0.29);
 }
+
+TEST(CliStl, WarnsAboutChannelsWithoutSurface) {
+  testsupport::TempDir dir;
+  const std::string pre = dir.File("steep.PRE"), out = dir.File("steep.stl");
+  ASSERT_EQ(Cli(dir, "new " + Q(pre)), 0);
+  ASSERT_EQ(Cli(dir, "set " + Q(pre) + " draftAngle=90 'channel[1].enabled=1'"), 0);
+  std::string err;
+  ASSERT_EQ(Cli(dir, "stl " + Q(pre) + " -o " + Q(out), &err), 0) << err;
+  EXPECT_NE(err.find("channel 2 has no surface"), std::string::npos) << err;
+  EXPECT_EQ(CountField(out), 400u);
+}

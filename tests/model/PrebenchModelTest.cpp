@@ -8,6 +8,7 @@
 #include "model/Channel.h"
 #include "model/MeshBuild.h"
 #include "model/PrebenchModel.h"
+#include "tests/support/TestSupport.h"
 
 using namespace meshcheck;
 
@@ -218,6 +219,10 @@ TEST_F(ModelFixture, SteepDraftBuildsBlockWithoutChannels) {
   ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
   EXPECT_EQ(b.channel[0].mesh, nullptr);
   EXPECT_EQ(model.FaceCount(), 400u);
+  EXPECT_EQ(model.ChannelsNotBuilt(), std::vector<int>{0});
+  b.draftAngle = 5;
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_TRUE(model.ChannelsNotBuilt().empty());
 }
 
 TEST_F(ModelFixture, ReleaseMeshesClearsAllTwelvePointers) {
@@ -290,4 +295,36 @@ TEST_F(ModelFixture, RulesForFieldByFieldEdits) {
   model.ApplyInputRules(CPrebenchModel::APEX_TYPED::None, true);
   EXPECT_EQ(b.blockThickness, 200.0);
   EXPECT_EQ(rec.BoxTexts(), std::vector<std::string>{"Block thickness <= Cutting Length of tool"});
+}
+
+TEST(ModelFiles, OpenReleasesTheMeshesAndNewResets) {
+  testsupport::TempDir dir;
+  CPrebenchModel model;
+  model.base.radius = 600;
+  ASSERT_FALSE(ch_SaveData(model.base, dir.File("a.PRE")));
+  model.New();
+  EXPECT_EQ(model.base.radius, 508.0);
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_TRUE(model.Open(dir.File("missing.PRE")));
+  EXPECT_EQ(model.base.surface, nullptr);
+  EXPECT_EQ(model.base.radius, 508.0);
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_FALSE(model.Open(dir.File("a.PRE")));
+  EXPECT_EQ(model.base.surface, nullptr);
+  EXPECT_EQ(model.base.radius, 600.0);
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_NEAR(model.base.max.x, 600, 1e-9);
+}
+
+TEST_F(ModelFixture, PlainChannelIsReadWithConicalBase) {
+  b.type = BT_Channel;
+  b.baseShape = BS_RoofTop;
+  PREBENCH_INPUT in = Form();
+  ASSERT_EQ(model.InputChanged(&in), MODEL_REBUILD::Rebuilt);
+  EXPECT_EQ(b.baseShape, BS_Cone);
+  EXPECT_EQ(b.surface->faces.size(), 100u);
+  // Without inputs the record is built as it stands.
+  b.baseShape = BS_RoofTop;
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_EQ(b.surface->faces.size(), 400u);
 }
