@@ -224,7 +224,7 @@ Hull Triangulator::Step(CVertex2* lo, CVertex2* hi, int axis, int rangeAxis, boo
   // two closing ghosts; start the hull walk there.
   CTri2* gl = WalkToMax(axis == 0 ? left.first : left.last, axis);
   CTri2* gr = WalkToMin(axis == 0 ? right.last : right.first, axis);
-  return Merge(gl, gr, 4 * n + 16);
+  return Merge(gl, gr, 16 * n + 64);
 }
 
 Hull Triangulator::Merge(CTri2* gl, CTri2* gr, std::size_t budget) {
@@ -444,12 +444,27 @@ void TrimHull(CTri2* start) {
   } while (g != start);
 }
 
-// A triangulation from contradicting plain predicates can hold folded triangles.
-bool AllCounterClockwise(const CTriangleMesh2& work, const CBasic2Dpred_Rob& exact) {
-  for (const CTri2* t : work.triangles)
-    if (!t->IsGhost() && !(exact.Orient2D(*t->corner[0], *t->corner[1], *t->corner[2]) > 0))
-      return false;
-  return true;
+// Contradicting plain determinants can fold triangles over or bend the hull. The result is
+// a triangulation of all points when every triangle turns counter-clockwise, the hull is one
+// convex turn around and the count matches Euler's 2n - h - 2 (h hull edges).
+bool IsValid(const CTriangleMesh2& work, const CTri2* hull, const CBasic2Dpred_Rob& exact) {
+  std::size_t real = 0;
+  for (const CTri2* t : work.triangles) {
+    if (t->IsGhost()) continue;
+    ++real;
+    if (!(exact.Orient2D(*t->corner[0], *t->corner[1], *t->corner[2]) > 0)) return false;
+  }
+  std::size_t ghosts = 0;
+  const CTri2* g = hull;
+  do {
+    const CTri2* next = g->nbr[0];
+    if (!next || !next->IsGhost() || next->corner[0] != g->corner[1]) return false;
+    if (exact.Orient2D(*g->corner[0], *g->corner[1], *next->corner[1]) > 0) return false;
+    g = next;
+    if (++ghosts > work.triangles.size()) return false;
+  } while (g != hull);
+  const std::size_t n = work.vertices.size();
+  return real + ghosts + 2 == 2 * n;
 }
 
 }  // namespace
@@ -457,6 +472,11 @@ bool AllCounterClockwise(const CTriangleMesh2& work, const CBasic2Dpred_Rob& exa
 bool Delauney2D(CTriangleMesh2& work, bool trimEdges) {
   CBasic2Dpred_Rob& pred = dl_Predicates();
   std::vector<CVertex2>& v = work.vertices;
+  // A point without finite coordinates has no place in the plane (and would break the sort).
+  v.erase(
+      std::remove_if(v.begin(), v.end(),
+                     [](const CVertex2& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+      v.end());
   // Sorted by x, then y; among equal points the one appended first stays.
   std::sort(v.begin(), v.end(), [](const CVertex2& a, const CVertex2& b) {
     if (a.x != b.x) return a.x < b.x;
@@ -484,11 +504,9 @@ bool Delauney2D(CTriangleMesh2& work, bool trimEdges) {
       work.ClearTriangles();
       return true;
     }
-    if (!hull || (!pred.robust && !AllCounterClockwise(work, [&] {
-          CBasic2Dpred_Rob exact = pred;
-          exact.robust = true;
-          return exact;
-        }()))) {
+    CBasic2Dpred_Rob exact = pred;
+    exact.robust = true;
+    if (!hull || (!pred.robust && !IsValid(work, hull, exact))) {
       // The plain determinants contradicted each other on nearly degenerate points: do it
       // again with the exact ones.
       const bool was = pred.robust;

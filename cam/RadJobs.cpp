@@ -140,6 +140,8 @@ bool ReduceJob(RadJob& job, const RUN_PARMS& rp) {
 }
 
 void Finish(RadJob& job, int status) {
+  // A job of one point has no step to report; a finished bar shows full.
+  if (status == 3) job.progress.store(100.0, std::memory_order_relaxed);
   job.status.store(status, std::memory_order_relaxed);
   // Everything the main thread reads is published by this release store.
   job.done.store(true, std::memory_order_release);

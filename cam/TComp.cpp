@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "app/core/FrontEnd.h"
 
@@ -21,9 +23,19 @@ struct ZONE {
 };
 
 struct FACE {
+  double xlo, xhi, ylo, yhi, zhi;  // first: the scan of a cell reads only these
+  double cphi, sphi;               // direction of the vertical plane through the steepest descent
+  // Bound from the face's plane z = pz + px x + py y: no tip over the face lies above the
+  // drop of the cutter onto the whole plane, pz + px P.x + py P.y + lift (infinite: none).
+  double px, py, pz, lift;
   CVec3 a, b, c;
+};
+
+// A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
+// runs through contiguous memory.
+struct ENTRY {
   double xlo, xhi, ylo, yhi, zhi;
-  double cphi, sphi;  // direction of the vertical plane through the steepest descent
+  int32_t face;
 };
 
 struct STATE {
@@ -37,8 +49,8 @@ struct STATE {
   double cell = 0.0;
   int nx = 0, ny = 0;
   std::vector<FACE> faces;
-  std::vector<int32_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
-  std::vector<int32_t> cellFaces;
+  std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
+  std::vector<ENTRY> cellFaces;
   std::vector<uint8_t> cellSorted;
 } g;
 
@@ -59,6 +71,13 @@ int ZoneGT(double rho) {
 double Dist2(const CVec3& X, const CVec3& P) {
   const double dx = X.x - P.x, dy = X.y - P.y;
   return std::sqrt(dx * dx + dy * dy);
+}
+
+// Profile height at a radius inside the reach (inner-zone rule).
+double ProfileHeight(double rho) {
+  const ZONE& zn = g.zones[ZoneGT(rho)];
+  if (zn.dr < kZero) return zn.z;
+  return zn.z + (rho - zn.r) / zn.dr * zn.dz;
 }
 
 double ValueAt(const CVec3& X, const CVec3& P) {
@@ -148,23 +167,36 @@ double dsegtool(const CVec3& S, const CVec3& E, int k, const CVec3& P) {
   return std::min(ValueAt(S, P), BisectMinimum(S, D, zn, P, uEnd));
 }
 
-double TComp_dlintool(const CVec3& A, const CVec3& B, const CVec3& P) {
+namespace {
+
+// TComp_dlintool that gives up (no contact) as soon as the segment cannot reach a contact
+// value below `limit`: from the point nearest to P the profile only rises, and no point of
+// the segment is higher than its higher end.
+double Dlin(const CVec3& A, const CVec3& B, const CVec3& P, double limit) {
+  const double top = std::max(A.z, B.z);
+  auto hopeless = [&](int k, double rho) {
+    const ZONE& zn = g.zones[k];
+    return zn.z + (rho - zn.r) / zn.dr * zn.dz - top - 1e-9 >= limit;
+  };
   const double abx = B.x - A.x, aby = B.y - A.y;
   const double hA = (P.x - A.x) * abx + (P.y - A.y) * aby;
   if (hA <= 0.0) {
-    const int k = ZoneGE(Dist2(A, P));
-    if (g.zones[k].dr < kZero) return kNoContact;
+    const double rho = Dist2(A, P);
+    const int k = ZoneGE(rho);
+    if (g.zones[k].dr < kZero || hopeless(k, rho)) return kNoContact;
     return dsegtool(A, B, k, P);
   }
   const double hB = abx * (B.x - P.x) + aby * (B.y - P.y);
   if (hB <= 0.0) {
-    const int k = ZoneGE(Dist2(B, P));
-    if (g.zones[k].dr < kZero) return kNoContact;
+    const double rho = Dist2(B, P);
+    const int k = ZoneGE(rho);
+    if (g.zones[k].dr < kZero || hopeless(k, rho)) return kNoContact;
     return dsegtool(B, A, k, P);
   }
   const CVec3 F = A + (B - A) * (hA / (hA + hB));
-  const int k = ZoneGE(Dist2(F, P));
-  if (g.zones[k].dr < kZero) return kNoContact;
+  const double rho = Dist2(F, P);
+  const int k = ZoneGE(rho);
+  if (g.zones[k].dr < kZero || hopeless(k, rho)) return kNoContact;
   CVec3 grad;
   gradient(F, grad, P);
   const double s = (B - A).Dot(grad);
@@ -173,13 +205,23 @@ double TComp_dlintool(const CVec3& A, const CVec3& B, const CVec3& P) {
   return ValueAt(F, P);
 }
 
+constexpr double kNoLimit = 1e300;
+
+}  // namespace
+
+double TComp_dlintool(const CVec3& A, const CVec3& B, const CVec3& P) {
+  return Dlin(A, B, P, kNoLimit);
+}
+
 namespace {
 
+// Contact values at or above `limit` are of no interest to the caller and may come back as
+// no contact.
 double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, double sphi,
-                 const CVec3& P) {
-  double w = TComp_dlintool(A, B, P);
-  w = std::min(w, TComp_dlintool(A, C, P));
-  w = std::min(w, TComp_dlintool(B, C, P));
+                 const CVec3& P, double limit) {
+  double w = Dlin(A, B, P, limit);
+  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
+  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
 
   const double sA = (A.y - P.y) * cphi - (A.x - P.x) * sphi;
   const double sB = (B.y - P.y) * cphi - (B.x - P.x) * sphi;
@@ -200,7 +242,7 @@ double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, do
     q1 = ac ? cross(A, C, sA, sC) : A;
     q2 = bc ? cross(B, C, sB, sC) : B;
   }
-  return std::min(w, TComp_dlintool(q1, q2, P));
+  return std::min(w, Dlin(q1, q2, P, std::min(w, limit)));
 }
 
 void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi, double& sphi) {
@@ -217,7 +259,7 @@ void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi
 double TComp_srfFaceValue(const CVec3& A, const CVec3& B, const CVec3& C, const CVec3& P) {
   double cphi, sphi;
   PlaneDirection(A, B, C, cphi, sphi);
-  return FaceValue(A, B, C, cphi, sphi, P);
+  return FaceValue(A, B, C, cphi, sphi, P, kNoLimit);
 }
 
 int TComp_srfInit(TOOLDEF& tool) {
@@ -264,8 +306,8 @@ int GridCount(double extent) {
   return static_cast<int>(n);
 }
 
-bool Build(const std::vector<FACE>& faces, double zFloor) {
-  g.faces = faces;
+bool Build(std::vector<FACE>&& faces, double zFloor) {
+  g.faces = std::move(faces);
   g.zFloor = zFloor;
   const int nFaces = static_cast<int>(g.faces.size());
   pbarStatus_Init("Preparing search structure...", nFaces);
@@ -307,11 +349,13 @@ bool Build(const std::vector<FACE>& faces, double zFloor) {
   for (int f = 0; f < nFaces; ++f)
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = f;
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {
+            g.faces[f].xlo, g.faces[f].xhi, g.faces[f].ylo, g.faces[f].yhi, g.faces[f].zhi, f};
   pbarStatus_Term();
   g.built = true;
 
   g.cellSorted.assign(nCells, 0);
+
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
   for (long long c = 0; c < nCells; ++c) {
     if (pbarStatus_Position(static_cast<int>(c))) {
@@ -321,7 +365,7 @@ bool Build(const std::vector<FACE>& faces, double zFloor) {
     const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
     if (e - b < kSortedCell) continue;
     std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
-              [](int32_t p, int32_t q) { return g.faces[p].zhi > g.faces[q].zhi; });
+              [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
     g.cellSorted[c] = 1;
   }
   pbarStatus_Term();
@@ -339,6 +383,22 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
   f.yhi = std::max({a.y, b.y, c.y});
   f.zhi = std::max({a.z, b.z, c.z});
   PlaneDirection(a, b, c, f.cphi, f.sphi);
+  f.px = f.py = f.pz = 0.0;
+  f.lift = std::numeric_limits<double>::infinity();
+  const CVec3 n = (b - a).Cross(c - a);
+  const double len = n.Length();
+  // Steep faces (over 80 degrees) keep no plane bound: it would be of no use.
+  if (len > 0.0 && std::fabs(n.z) > 0.17 * len) {
+    f.px = -n.x / n.z;
+    f.py = -n.y / n.z;
+    f.pz = a.z - f.px * a.x - f.py * a.y;
+    // Highest of slope * r - height over the profile points: the polyline is convex, so its
+    // drop onto a plane of that slope is reached at one of them.
+    const double slope = std::sqrt(f.px * f.px + f.py * f.py);
+    double lift = -std::numeric_limits<double>::infinity();
+    for (const ZONE& zn : g.zones) lift = std::max(lift, slope * zn.r - zn.z);
+    f.lift = lift + 1e-9 * (1.0 + std::fabs(f.pz) + slope * g.R);
+  }
   return f;
 }
 
@@ -358,7 +418,7 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec
   faces.reserve(corners.size() / 3);
   for (size_t i = 0; i + 2 < corners.size(); i += 3)
     faces.push_back(MakeFace(corners[i], corners[i + 1], corners[i + 2]));
-  return Build(faces, zFloor);
+  return Build(std::move(faces), zFloor);
 }
 
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor) {
@@ -384,15 +444,54 @@ double TComp_srfComp(const DCRV3& p) {
   const double R = g.R;
   const bool sorted = g.cellSorted[c] != 0;
   double h = g.zFloor;
+
+  // The result is the highest tip over all faces in reach, whatever the order they are taken
+  // in. Faces are taken most promising first, by an upper bound of what they can give: the
+  // highest corner less the profile at the distance of the face's box. Once the best bound
+  // left is not above h, no face can raise it any more.
+  struct CAND {
+    double ub;
+    int32_t face;
+  };
+  constexpr int kCand = 256;
+  CAND cand[kCand];
+  int nCand = 0;
+  auto evaluate = [&](int32_t face) {
+    const FACE& f = g.faces[face];
+    const double v = FaceValue(f.a, f.b, f.c, f.cphi, f.sphi, P, -h);
+    if (-v > h) h = -v;
+  };
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
-    const FACE& f = g.faces[g.cellFaces[k]];
+    const ENTRY& f = g.cellFaces[k];
+    const int32_t face = f.face;
     if (!(f.zhi > h)) {
       if (sorted) break;  // highest first: nothing further can raise h
       continue;
     }
     if (!(f.xhi > P.x - R && f.xlo < P.x + R && f.yhi > P.y - R && f.ylo < P.y + R)) continue;
-    const double v = FaceValue(f.a, f.b, f.c, f.cphi, f.sphi, P);
-    if (-v > h) h = -v;
+    const double ex = std::max(std::max(f.xlo - P.x, P.x - f.xhi), 0.0);
+    const double ey = std::max(std::max(f.ylo - P.y, P.y - f.yhi), 0.0);
+    const double d2 = ex * ex + ey * ey;
+    if (d2 >= R * R) continue;  // nothing of the face is in reach
+    double ub = f.zhi - (d2 > 0.0 ? ProfileHeight(std::sqrt(d2)) : 0.0) + 1e-9;
+    if (!(ub > h)) continue;
+    const FACE& pl = g.faces[face];
+    ub = std::min(ub, pl.pz + pl.px * P.x + pl.py * P.y + pl.lift);
+    if (!(ub > h)) continue;
+    if (nCand == kCand) {
+      evaluate(face);  // a crowded spot: the rest is taken as it comes
+      continue;
+    }
+    cand[nCand++] = {ub, face};
+  }
+  // Usually a few faces settle it: take them off a heap rather than sorting all.
+  auto lower = [](const CAND& x, const CAND& y) { return x.ub < y.ub; };
+  std::make_heap(cand, cand + nCand, lower);
+  while (nCand > 0 && cand[0].ub > h) {
+    const int32_t face = cand[0].face;
+    std::pop_heap(cand, cand + nCand, lower);
+    --nCand;
+    evaluate(face);
   }
   return h;
 }
@@ -431,6 +530,6 @@ std::vector<int> TComp_srfCellFaces(int i, int j) {
   std::vector<int> out;
   if (!g.built || i < 0 || j < 0 || i >= g.nx || j >= g.ny) return out;
   const size_t c = static_cast<size_t>(i) * g.ny + j;
-  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k]);
+  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k].face);
   return out;
 }

@@ -41,11 +41,3 @@ void bf_LinkPoints(std::vector<DCRV3>& path) {
   }
   path.swap(out);
 }
-
-void ch_WireToUnits(Crv2& points, bool metric) {
-  if (metric) return;
-  for (DCRV& p : points) {
-    p.x /= 25.4;
-    p.y /= 25.4;
-  }
-}

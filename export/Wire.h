@@ -21,3 +21,11 @@ void bf_LinkPoints(std::vector<DCRV3>& path);
 
 // Divides x and y by 25.4 when the output is in inches.
 void ch_WireToUnits(Crv2& points, bool metric);
+
+struct Cnc;
+// The plan contour of the channels at `offset` from their walls: a ball of that radius is
+// run over the model on a spiral (parms borrowed with the offset as tool radius and no
+// material left, restored on every way out), the crossings of z = 1 are linked into one
+// closed curve with bridges along the rim and thinned. True when failed (the message is
+// shown; contour keeps its content).
+bool ch_ChannelContour(BASE& base, Cnc& parms, double offset, std::vector<DCRV3>& contour);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <random>
 #include <set>
@@ -109,12 +110,10 @@ double HullArea(const std::vector<P>& distinct) {
     h.pop_back();
     std::reverse(s.begin(), s.end());
   }
+  // Fan from the first corner, on differences (the sets may lie far from the origin).
   double a = 0;
-  for (std::size_t i = 0; i < h.size(); ++i) {
-    const P& p = h[i];
-    const P& q = h[(i + 1) % h.size()];
-    a += p.x * q.y - q.x * p.y;
-  }
+  for (std::size_t i = 1; i + 1 < h.size(); ++i)
+    a += (h[i].x - h[0].x) * (h[i + 1].y - h[0].y) - (h[i + 1].x - h[0].x) * (h[i].y - h[0].y);
   return a / 2;
 }
 
@@ -277,4 +276,51 @@ TEST(PlanarDelauney, PlainModeGivesAValidTriangulation) {
     EXPECT_FALSE(r.cancelled);
     CheckTriangulation(set.pts, r, true, false);
   }
+}
+
+// Nearly degenerate sets on which plain determinants contradict each other: the result is
+// still a triangulation of every point (the exact predicates take over when needed).
+TEST(PlanarDelauney, PlainModeSurvivesNearlyDegenerateSets) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> jitter(-1e-13, 1e-13), ang(0, 6.283185307179586);
+  for (int trial = 0; trial < 12; ++trial) {
+    std::vector<P> pts;
+    switch (trial % 4) {
+      case 0:  // lattice far from the origin, shaken at the last bits
+        for (const P& p : Lattice(0.37, 6.0)) pts.push_back({p.x + 400 + jitter(rng), p.y - 300});
+        break;
+      case 1:  // points on a circle
+        for (int i = 0; i < 400; ++i) {
+          const double a = ang(rng);
+          pts.push_back({250 + 7 * std::cos(a), -120 + 7 * std::sin(a)});
+        }
+        break;
+      case 2:  // a few crossing lines with points off them by rounding only
+        for (int l = 0; l < 5; ++l)
+          for (int i = 0; i < 80; ++i) {
+            const double t = i * 0.173, a = 0.3 + l * 0.61;
+            pts.push_back({100 + t * std::cos(a), 200 + t * std::sin(a)});
+          }
+        break;
+      default:  // cocircular integer points far away plus their shaken copies
+        for (const P& p : Cocircular()) {
+          pts.push_back({p.x * 1e-3 + 700, p.y * 1e-3 + 700});
+          pts.push_back({p.x * 1e-3 + 700 + jitter(rng), p.y * 1e-3 + 700});
+        }
+        break;
+    }
+    SCOPED_TRACE(trial);
+    const Result r = Triangulate(pts, false, false);
+    EXPECT_FALSE(r.cancelled);
+    CheckTriangulation(pts, r, true, false);
+  }
+}
+
+TEST(PlanarDelauney, WorkingPointIsPacked) {
+  static_assert(sizeof(CVertex2) == 20);
+  EXPECT_EQ(offsetof(CVertex2, x), 0u);
+  EXPECT_EQ(offsetof(CVertex2, y), 8u);
+  EXPECT_EQ(offsetof(CVertex2, index), 16u);
+  std::vector<CVertex2> v(2);
+  EXPECT_EQ(reinterpret_cast<char*>(&v[1]) - reinterpret_cast<char*>(&v[0]), 20);
 }

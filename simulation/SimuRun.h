@@ -1,0 +1,38 @@
+#pragma once
+// "Simulate Results" as an engine run the front ends drive: start, then poll every 200 ms
+// (progress bars, the ESC question) until the jobs finish or are aborted, then finish to get
+// the result mesh placed beside the model. simu_Simulate does all of it headless.
+#include <string>
+
+#include "geometry/Crv.h"
+
+class CTriangleMesh;
+struct PARM;
+struct BASE;
+
+enum class SimuPoll { Running, Finished, Aborted };
+
+// Grid step actually used for a requested resolution (never below 3.81 mm).
+double simu_Resolution(double requested);
+// The "Simulation.res" setting with that floor.
+double simu_ResolutionSetting();
+
+// Fresh rawstock over the prebench disc (radius) at the given grid step, tool from parm,
+// jobs started on path. False = a run is in progress now; true = refused because another
+// run is still going.
+bool simu_Start(const Crv3& path, double radius, double resolution, const PARM& parm);
+// True while a started run has not been finished or aborted.
+bool simu_Running();
+// One timer tick: bars, status progress, the ESC question; Finished/Aborted once the jobs
+// have all ended or were stopped (the jobs are then released).
+SimuPoll simu_Poll();
+// Stops a run without asking (shutdown, a new model); leaves no thread behind.
+void simu_Cancel();
+// After Finished: the result mesh turned upside down inside its canister and moved beside
+// the model (radius and height of the prebench). The caller owns it.
+CTriangleMesh* simu_Finish(double radius, double height);
+
+// Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,
+// a run is already going or the run was aborted.
+CTriangleMesh* simu_Simulate(const Crv3& path, const BASE& base, const PARM& parm,
+                             double resolution, int tickMs = 200);
