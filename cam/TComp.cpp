@@ -219,10 +219,9 @@ namespace {
 // no contact.
 double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, double sphi,
                  const CVec3& P, double limit) {
-  double w = Dlin(A, B, P, limit);
-  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
-  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
-
+  // The smaller of the edges' and the interior's values; the interior goes first, as on a
+  // smooth surface it usually decides and lets the edges give up early.
+  double w = kNoContact;
   const double sA = (A.y - P.y) * cphi - (A.x - P.x) * sphi;
   const double sB = (B.y - P.y) * cphi - (B.x - P.x) * sphi;
   const double sC = (C.y - P.y) * cphi - (C.x - P.x) * sphi;
@@ -232,17 +231,21 @@ double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, do
   auto cross = [](const CVec3& U, const CVec3& V, double sU, double sV) {
     return U + (V - U) * (sU / (sU - sV));
   };
-  CVec3 q1, q2;
-  if (ab) {
-    q1 = cross(A, B, sA, sB);
-    q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
-  } else if (!ac && !bc) {
-    return w;
-  } else {
-    q1 = ac ? cross(A, C, sA, sC) : A;
-    q2 = bc ? cross(B, C, sB, sC) : B;
+  if (ab || ac || bc) {
+    CVec3 q1, q2;
+    if (ab) {
+      q1 = cross(A, B, sA, sB);
+      q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
+    } else {
+      q1 = ac ? cross(A, C, sA, sC) : A;
+      q2 = bc ? cross(B, C, sB, sC) : B;
+    }
+    w = Dlin(q1, q2, P, limit);
   }
-  return std::min(w, Dlin(q1, q2, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, B, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
+  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
+  return w;
 }
 
 void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi, double& sphi) {
