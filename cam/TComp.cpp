@@ -219,10 +219,9 @@ namespace {
 // no contact.
 double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, double sphi,
                  const CVec3& P, double limit) {
-  double w = Dlin(A, B, P, limit);
-  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
-  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
-
+  // The smaller of the edges' and the interior's values; the interior goes first, as on a
+  // smooth surface it usually decides and lets the edges give up early.
+  double w = kNoContact;
   const double sA = (A.y - P.y) * cphi - (A.x - P.x) * sphi;
   const double sB = (B.y - P.y) * cphi - (B.x - P.x) * sphi;
   const double sC = (C.y - P.y) * cphi - (C.x - P.x) * sphi;
@@ -232,17 +231,21 @@ double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, do
   auto cross = [](const CVec3& U, const CVec3& V, double sU, double sV) {
     return U + (V - U) * (sU / (sU - sV));
   };
-  CVec3 q1, q2;
-  if (ab) {
-    q1 = cross(A, B, sA, sB);
-    q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
-  } else if (!ac && !bc) {
-    return w;
-  } else {
-    q1 = ac ? cross(A, C, sA, sC) : A;
-    q2 = bc ? cross(B, C, sB, sC) : B;
+  if (ab || ac || bc) {
+    CVec3 q1, q2;
+    if (ab) {
+      q1 = cross(A, B, sA, sB);
+      q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
+    } else {
+      q1 = ac ? cross(A, C, sA, sC) : A;
+      q2 = bc ? cross(B, C, sB, sC) : B;
+    }
+    w = Dlin(q1, q2, P, limit);
   }
-  return std::min(w, Dlin(q1, q2, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, B, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
+  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
+  return w;
 }
 
 void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi, double& sphi) {
@@ -431,6 +434,33 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFl
   return TComp_srfBuildSearchStructure(corners, lo, hi, zFloor);
 }
 
+namespace {
+
+double SegmentDistance(double px, double py, const CVec3& A, const CVec3& B) {
+  const double ux = B.x - A.x, uy = B.y - A.y;
+  const double wx = px - A.x, wy = py - A.y;
+  const double uu = ux * ux + uy * uy;
+  double t = uu > 0.0 ? (wx * ux + wy * uy) / uu : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double dx = wx - t * ux, dy = wy - t * uy;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Distance in XY from P to the face (0 inside), a little short rather than long.
+double XYDistance(const FACE& f, const CVec3& P) {
+  auto side = [&](const CVec3& U, const CVec3& V) {
+    return (V.x - U.x) * (P.y - U.y) - (V.y - U.y) * (P.x - U.x);
+  };
+  const double s0 = side(f.a, f.b), s1 = side(f.b, f.c), s2 = side(f.c, f.a);
+  if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0)) return 0.0;
+  const double d =
+      std::min({SegmentDistance(P.x, P.y, f.a, f.b), SegmentDistance(P.x, P.y, f.b, f.c),
+                SegmentDistance(P.x, P.y, f.c, f.a)});
+  return std::max(0.0, d - 1e-9 * (1.0 + d));
+}
+
+}  // namespace
+
 double TComp_srfComp(const DCRV3& p) {
   if (!g.built || g.nx <= 0 || g.ny <= 0 || g.zones.empty()) return g.zFloor;
   double fi = std::trunc((p.x - g.xmin) / g.cell);
@@ -477,6 +507,11 @@ double TComp_srfComp(const DCRV3& p) {
     if (!(ub > h)) continue;
     const FACE& pl = g.faces[face];
     ub = std::min(ub, pl.pz + pl.px * P.x + pl.py * P.y + pl.lift);
+    if (!(ub > h)) continue;
+    // The box says little for a slanted or steep face: its true distance says more.
+    const double d = XYDistance(pl, P);
+    if (d >= R) continue;
+    if (d > 0.0) ub = std::min(ub, pl.zhi - ProfileHeight(d) + 1e-9);
     if (!(ub > h)) continue;
     if (nCand == kCand) {
       evaluate(face);  // a crowded spot: the rest is taken as it comes
