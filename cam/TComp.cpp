@@ -31,6 +31,13 @@ struct FACE {
   CVec3 a, b, c;
 };
 
+// A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
+// runs through contiguous memory.
+struct ENTRY {
+  double xlo, xhi, ylo, yhi, zhi;
+  int32_t face;
+};
+
 struct STATE {
   std::vector<ZONE> zones;
   double R = 0.0;
@@ -42,8 +49,8 @@ struct STATE {
   double cell = 0.0;
   int nx = 0, ny = 0;
   std::vector<FACE> faces;
-  std::vector<int32_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
-  std::vector<int32_t> cellFaces;
+  std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
+  std::vector<ENTRY> cellFaces;
   std::vector<uint8_t> cellSorted;
 } g;
 
@@ -342,16 +349,13 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   for (int f = 0; f < nFaces; ++f)
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = f;
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {
+            g.faces[f].xlo, g.faces[f].xhi, g.faces[f].ylo, g.faces[f].yhi, g.faces[f].zhi, f};
   pbarStatus_Term();
   g.built = true;
 
   g.cellSorted.assign(nCells, 0);
-  struct KEY {
-    double z;
-    int32_t face;
-  };
-  std::vector<KEY> keys;
+
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
   for (long long c = 0; c < nCells; ++c) {
     if (pbarStatus_Position(static_cast<int>(c))) {
@@ -360,11 +364,8 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
     }
     const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
     if (e - b < kSortedCell) continue;
-    // Sorted on copied keys: the face records are large and scattered.
-    keys.clear();
-    for (int64_t k = b; k < e; ++k) keys.push_back({g.faces[g.cellFaces[k]].zhi, g.cellFaces[k]});
-    std::sort(keys.begin(), keys.end(), [](const KEY& p, const KEY& q) { return p.z > q.z; });
-    for (int64_t k = b; k < e; ++k) g.cellFaces[k] = keys[k - b].face;
+    std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
+              [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
     g.cellSorted[c] = 1;
   }
   pbarStatus_Term();
@@ -461,8 +462,8 @@ double TComp_srfComp(const DCRV3& p) {
     if (-v > h) h = -v;
   };
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
-    const int32_t face = g.cellFaces[k];
-    const FACE& f = g.faces[face];
+    const ENTRY& f = g.cellFaces[k];
+    const int32_t face = f.face;
     if (!(f.zhi > h)) {
       if (sorted) break;  // highest first: nothing further can raise h
       continue;
@@ -473,7 +474,9 @@ double TComp_srfComp(const DCRV3& p) {
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R * R) continue;  // nothing of the face is in reach
     double ub = f.zhi - (d2 > 0.0 ? ProfileHeight(std::sqrt(d2)) : 0.0) + 1e-9;
-    ub = std::min(ub, f.pz + f.px * P.x + f.py * P.y + f.lift);
+    if (!(ub > h)) continue;
+    const FACE& pl = g.faces[face];
+    ub = std::min(ub, pl.pz + pl.px * P.x + pl.py * P.y + pl.lift);
     if (!(ub > h)) continue;
     if (nCand == kCand) {
       evaluate(face);  // a crowded spot: the rest is taken as it comes
@@ -481,8 +484,15 @@ double TComp_srfComp(const DCRV3& p) {
     }
     cand[nCand++] = {ub, face};
   }
-  std::sort(cand, cand + nCand, [](const CAND& x, const CAND& y) { return x.ub > y.ub; });
-  for (int i = 0; i < nCand && cand[i].ub > h; ++i) evaluate(cand[i].face);
+  // Usually a few faces settle it: take them off a heap rather than sorting all.
+  auto lower = [](const CAND& x, const CAND& y) { return x.ub < y.ub; };
+  std::make_heap(cand, cand + nCand, lower);
+  while (nCand > 0 && cand[0].ub > h) {
+    const int32_t face = cand[0].face;
+    std::pop_heap(cand, cand + nCand, lower);
+    --nCand;
+    evaluate(face);
+  }
   return h;
 }
 
@@ -520,6 +530,6 @@ std::vector<int> TComp_srfCellFaces(int i, int j) {
   std::vector<int> out;
   if (!g.built || i < 0 || j < 0 || i >= g.nx || j >= g.ny) return out;
   const size_t c = static_cast<size_t>(i) * g.ny + j;
-  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k]);
+  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k].face);
   return out;
 }

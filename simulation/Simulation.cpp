@@ -215,8 +215,9 @@ bool vmill_BallEnd(int row, int cell, const DCRV3& p0, const DCRV3& p1) {
 
 int simu_JobCount(size_t n) {
   const int m = MaxJobs();
-  int j = jobRequest > 0 ? jobRequest : reg_Get(regkey::UseTask, m);
-  j = std::min(j, m);
+  // An explicit request is honoured (up to the classic limit of one wait for all threads);
+  // the setting is capped at twice the processors.
+  int j = jobRequest > 0 ? std::min(jobRequest, 64) : std::min(reg_Get(regkey::UseTask, m), m);
   if (j < 1) j = 1;
   if (n < 2) return 0;
   if (n / static_cast<size_t>(j) == 0) j = static_cast<int>(n) - 1;

@@ -37,8 +37,8 @@ DCRV3 simu_Cell(int row, int cell);
 void simu_Init(const PARM& parm, const std::string& title);
 void simu_InitTool(double toolRadius, const std::string& title);
 
-// Number of jobs asked for instead of the "UseTask" setting (0 = use the setting). Still
-// capped at twice the processor count.
+// Number of jobs asked for instead of the "UseTask" setting (0 = use the setting, which is
+// capped at twice the processor count; a request is honoured up to 64).
 void simu_SetJobRequest(int jobs);
 // The job count a run of n points would use.
 int simu_JobCount(size_t pathPoints);

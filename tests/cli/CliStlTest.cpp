@@ -111,6 +111,10 @@ TEST(CliStl, BadInputFailsWithoutWritingAnything) {
   EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("small.PRE")) + " -o " + Q(out), &err), 1);
   EXPECT_NE(err.find("below 300 mm"), std::string::npos) << err;
 
+  EXPECT_EQ(
+      Cli(dir, "stl " + Q(dir.File("small.PRE")) + " -o " + Q(dir.File("small.PRE")) + " --force"),
+      2);
+  EXPECT_EQ(testsupport::ReadBytes(dir.File("small.PRE")).size(), sizeof(BASE));
   EXPECT_EQ(Cli(dir, "stl -o " + Q(out)), 2);
   EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("small.PRE"))), 2);
   EXPECT_FALSE(std::filesystem::exists(out));

@@ -108,7 +108,7 @@ TEST(SimuThreads, JobDivisionAndMessages) {
   RecorderFrontEnd rec;
   const int maxJobs = 2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   simu_SetJobRequest(100);
-  EXPECT_EQ(simu_JobCount(1000), maxJobs);  // capped at twice the processors
+  EXPECT_EQ(simu_JobCount(1000), 64);  // an explicit request, up to 64
   EXPECT_EQ(simu_JobCount(2), 1);           // fewer points than jobs: N - 1 jobs
   EXPECT_EQ(simu_JobCount(1), 0);
   simu_SetJobRequest(0);
