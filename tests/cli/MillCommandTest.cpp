@@ -236,8 +236,9 @@ GOUGE CheckSpiralAgainstCompensation(BASE& b, const std::vector<GFile>& files) {
   Rad_Term();
   delete mesh;
   EXPECT_GT(checked, 1000u);
-  std::printf("below the compensation: gentle %.4f  steep %.4f  link %.4f mm\n", g.gentle, g.steep,
-              g.link);
+  auto text = [](double v) { return v < -1e8 ? std::string("none") : std::to_string(v); };
+  std::printf("below the compensation (mm): gentle %s  steep %s  layer floor/top %s\n",
+              text(g.gentle).c_str(), text(g.steep).c_str(), text(g.link).c_str());
   return g;
 }
 
