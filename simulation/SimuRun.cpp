@@ -48,7 +48,15 @@ SimuPoll simu_Poll() {
     running = false;
     return SimuPoll::Aborted;
   }
-  if (simu_ThreadsDone()) return SimuPoll::Finished;
+  if (simu_ThreadsDone()) {
+    if (simu_ThreadsAllOK()) return SimuPoll::Finished;
+    // A job that never started left part of the path unmilled (its message was shown): a
+    // half-milled stock would pass for the result, so the run ends without one.
+    simu_Term();
+    pbarStatus_Term();
+    running = false;
+    return SimuPoll::Aborted;
+  }
   return SimuPoll::Running;
 }
 

@@ -23,8 +23,9 @@ double simu_ResolutionSetting();
 bool simu_Start(const Crv3& path, double radius, double resolution, const PARM& parm);
 // True while a started run has not been finished or aborted.
 bool simu_Running();
-// One timer tick: bars, status progress, the ESC question; Finished/Aborted once the jobs
-// have all ended or were stopped (the jobs are then released).
+// One timer tick: bars, status progress, the ESC question; Finished once every job ran
+// through, Aborted when they were stopped or a job could not start (the jobs are then
+// released and no mesh follows).
 SimuPoll simu_Poll();
 // Stops a run without asking (shutdown, a new model); leaves no thread behind.
 void simu_Cancel();
