@@ -73,6 +73,12 @@ CTriangleMesh* simu_Finish(double radius, double height) {
   pbarStatus_Term();
   running = false;
   CTriangleMesh* mesh = simu_GetMesh();
+  if (mesh->FaceCount() == 0) {
+    // The triangulation was stopped with ESC (or the field is too small to hold a face).
+    delete mesh;
+    DisplayHintClear();
+    return nullptr;
+  }
   mesh->Rotate(CVec3(180.0, 0.0, 0.0));
   mesh->ReverseNormals();
   mesh->ApplyTransformation();

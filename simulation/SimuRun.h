@@ -30,7 +30,8 @@ SimuPoll simu_Poll();
 // Stops a run without asking (shutdown, a new model); leaves no thread behind.
 void simu_Cancel();
 // After Finished: the result mesh turned upside down inside its canister and moved beside
-// the model (radius and height of the prebench). The caller owns it.
+// the model (radius and height of the prebench). The caller owns it; nullptr when the
+// triangulation was stopped (ESC) and no surface came of it.
 CTriangleMesh* simu_Finish(double radius, double height);
 
 // Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,
