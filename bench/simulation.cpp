@@ -1,5 +1,5 @@
-// Virtual milling speed: the main tool path of the 8-inlet sample junction (spiral over the
-// whole top, compensated for the built-in 1" ball end) milled into the rawstock at the default
+// Virtual milling speed: the main tool path of the 8-inlet sample junction (Calculate Milling
+// with the built-in 1" ball end) milled into the rawstock at the default
 // and the finest grid step, with one and two jobs; and, separately, building the result mesh
 // (the Delaunay triangulation of the milled cells).
 //   bench_simulation --benchmark_filter=Mill   wall time of the jobs
@@ -8,14 +8,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
 #include "cam/Cnc.h"
-#include "cam/PathPatterns.h"
-#include "cam/RadJobs.h"
+#include "cam/MillingPlan.h"
+#include "cam/MillingResults.h"
 #include "model/PrebenchModel.h"
 #include "simulation/Simulation.h"
 
@@ -35,10 +36,9 @@ Sample& Junction8() {
   if (ch_LoadData(b, VORN_SOURCE_DIR "/samples/junction8.PRE")) return s;
   PREBENCH_INPUT in = s.model->SetData(true);
   if (s.model->InputChanged(&in) != MODEL_REBUILD::Rebuilt) return s;
-  if (path_CircleSpiral(b.radius + cnc.toolRadius - cnc.stepOver, cnc.stepOver, b.blockThickness,
-                        0.05, s.mainPath))
-    return s;
-  if (CalculateToolPath(b, "Calculating tool path...", s.mainPath)) return s;
+  CMillingResults results;
+  if (mill_Calculate(results, b, b.scallops)) return s;
+  s.mainPath = results.mainPath;
   s.ok = !s.mainPath.empty();
   std::fprintf(stderr, "junction8: radius %.1f, main path %zu points, tool radius %.2f\n", b.radius,
                s.mainPath.size(), cnc.toolRadius);
@@ -63,7 +63,15 @@ void BM_SimulationMill(benchmark::State& state) {
   }
   const double res = state.range(0) / 100.0;
   const int jobs = static_cast<int>(state.range(1));
-  for (auto _ : state) Mill(s, res, jobs);
+  // Process CPU time (all threads): on a loaded machine the wall time hides how well the
+  // work splits, the CPU time does not.
+  double cpu = 0;
+  for (auto _ : state) {
+    const std::clock_t c0 = std::clock();
+    Mill(s, res, jobs);
+    cpu += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+  }
+  state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
   int cells = 0;
   for (int j = 0; j < simu_RowCount(); ++j) cells += simu_CellCount(j);
   state.counters["cells"] = cells;

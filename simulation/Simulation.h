@@ -54,6 +54,8 @@ bool vmill_SweptHeight(double cx, double cy, double cz, const DCRV3& a, const DC
 
 int simu_GetThreadProgress(bool& abortRequested);
 bool simu_ThreadsDone();
+// True when every job ran through all its points (also when there are none).
+bool simu_ThreadsAllOK();
 void simu_AbortThreads();
 void simu_Term();
 // Number of jobs held (0 after a release).
@@ -65,3 +67,5 @@ int simu_JobStatus(int i);
 CTriangleMesh* simu_GetMesh();
 // Cup of inner radius r, wall w and height H, open at z = 0; caller owns it.
 CTriangleMesh* simu_MakeCanister(double r, double wall, double height);
+// Test hook: creating the thread of job `job` fails (-1 = never).
+void simu_TestFailThreadStart(int job);

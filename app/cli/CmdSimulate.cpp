@@ -12,7 +12,8 @@
 #include "app/cli/CliModel.h"
 #include "app/core/Reg.h"
 #include "cam/Cnc.h"
-#include "cam/PathPatterns.h"
+#include "cam/MillingPlan.h"
+#include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
 #include "export/Stl.h"
 #include "simulation/SimuRun.h"
@@ -24,9 +25,10 @@ const char* kUsage =
     "Usage: vornbase-cli simulate FILE.PRE -o OUT.STL [--resolution MM] [--jobs N] [--force]\n"
     "\n"
     "Opens the project, rebuilds the model, calculates the main tool path of the milling\n"
-    "plan (the spiral over the whole top, compensated for the default tool), mills it into\n"
-    "a height field of the raw block and writes the simulated surface, upside down in its\n"
-    "canister beside the model, as binary STL (the same file as File > Export Simulation).\n"
+    "plan (the spiral over the whole top, with the scallop areas when the project removes\n"
+    "scallops, compensated for the default tool), mills it into a height field of the raw\n"
+    "block and writes the simulated surface, upside down in its canister beside the model,\n"
+    "as binary STL (the same file as File > Export Simulation).\n"
     "\n"
     "  -o, --output OUT.STL   file to write (required)\n"
     "  --resolution MM        grid step in millimetres (default: the \"Simulation.res\"\n"
@@ -43,16 +45,6 @@ const char* kUsage =
 int Fail(const std::string& text) {
   std::fprintf(stderr, "vornbase-cli: simulate: %s\n", text.c_str());
   return 1;
-}
-
-// The main path of Calculate Milling: the spiral with the tool centre one step over inside
-// the tool's reach beyond the rim, compensated.
-bool MainPath(BASE& b, std::vector<DCRV3>& path) {
-  path.clear();
-  if (path_CircleSpiral(b.radius + cnc.toolRadius - cnc.stepOver, cnc.stepOver, b.blockThickness,
-                        0.05, path))
-    return true;
-  return CalculateToolPath(b, "Calculating tool path...", path);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -103,9 +95,11 @@ int Run(const std::vector<std::string>& args) {
   if (cli_LoadAndRebuild(*model, input, error)) return Fail(error);
   BASE& b = model->base;
 
-  std::vector<DCRV3> mainPath;
-  if (MainPath(b, mainPath) || mainPath.empty())
+  // Calculate Milling with the project's "Remove Scallops"; only its main path is milled.
+  CMillingResults results;
+  if (mill_Calculate(results, b, b.scallops) || results.mainPath.empty())
     return Fail("the tool path could not be calculated (or was aborted)");
+  const std::vector<DCRV3>& mainPath = results.mainPath;
   std::fprintf(stderr, "vornbase-cli: simulate: main path of %zu points, grid step %.2f mm\n",
                mainPath.size(), simu_Resolution(resolution));
 
