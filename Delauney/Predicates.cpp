@@ -216,6 +216,16 @@ bool CBasic2Dpred_Rob::InCircleInteger(const CVertex2& a, const CVertex2& b, con
   const i128 cx = n[4] - n[6], cy = n[5] - n[7];
   // Differences below 2^62, so lifts and cofactors stay below 2^126.
   const i128 a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  const i128 big = i128(1) << 30;
+  if (ax < big && ax > -big && ay < big && ay > -big && bx < big && bx > -big && by < big &&
+      by > -big && cx < big && cx > -big && cy < big && cy > -big) {
+    // Small integers (a lattice of whole millimetres): lifts and cofactors below 2^61, the
+    // determinant below 2^124.
+    const i128 det = c2 * (ax * by - bx * ay) + b2 * (ay * cx - ax * cy) + a2 * (bx * cy - by * cx);
+    out = std::ldexp(static_cast<double>(det), 4 * scale);
+    if (out == 0.0 && det != 0) out = det > 0 ? kTiny : -kTiny;
+    return true;
+  }
   I256 det = Mul(c2, ax * by - bx * ay);
   det += Mul(b2, ay * cx - ax * cy);
   det += Mul(a2, bx * cy - by * cx);

@@ -154,3 +154,28 @@ TEST(Predicates, IntervalStageDecidesOnlyWhenBoundsExcludeZero) {
     }
   }
 }
+
+// Whole-number coordinates on both sides of the 2^30 difference limit of the short integer
+// evaluation, and exactly cocircular ones, against the digit reference.
+TEST(Predicates, WholeNumberCoordinatesAroundTheShortIntegerLimit) {
+  std::mt19937_64 rng(31);
+  const CBasic2Dpred_Rob robust = Pred(true, 1e10);
+  for (double span : {600.0, 1073741823.0, 1073741825.0, 4e9}) {
+    std::uniform_int_distribution<long long> u(-static_cast<long long>(span / 2),
+                                               static_cast<long long>(span / 2));
+    for (int i = 0; i < 3000; ++i) {
+      CVertex2 p[4];
+      for (int k = 0; k < 4; ++k) p[k] = {double(u(rng)), double(u(rng)), k};
+      if (i % 2 == 0) {
+        // Rectangle corners: cocircular.
+        p[1] = {p[2].x, p[0].y, 1};
+        p[3] = {p[0].x, p[2].y, 3};
+      }
+      if (ExactOrientSign(p[0], p[1], p[2]) == 0) continue;
+      if (ExactOrientSign(p[0], p[1], p[2]) < 0) std::swap(p[1], p[2]);
+      ASSERT_EQ(Sign(robust.InCircle2D(p[0], p[1], p[2], p[3])),
+                ExactInCircleSign(p[0], p[1], p[2], p[3]))
+          << span << " " << i;
+    }
+  }
+}
