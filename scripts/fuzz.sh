@@ -40,7 +40,13 @@ seeds=()
 if [ "$target" = "project" ] && ls samples/*.PRE >/dev/null 2>&1; then
   cp -n samples/*.PRE "$corpus/" 2>/dev/null || true
 fi
+# Input sizes that suit each target: the field overlay needs about 750 bytes from the start.
+extra=()
+case "$target" in
+  project_fields) extra=(-max_len=800 -len_control=0) ;;
+  loaders) extra=(-max_len=70000) ;;
+esac
 ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$corpus" "${seeds[@]}"
+  -artifact_prefix="$findings/" -print_final_stats=1 "${extra[@]}" "$@" "$corpus" "${seeds[@]}"
