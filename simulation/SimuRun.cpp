@@ -48,7 +48,15 @@ SimuPoll simu_Poll() {
     running = false;
     return SimuPoll::Aborted;
   }
-  if (simu_ThreadsDone()) return SimuPoll::Finished;
+  if (simu_ThreadsDone()) {
+    if (simu_ThreadsAllOK()) return SimuPoll::Finished;
+    // A job that never started left part of the path unmilled (its message was shown): a
+    // half-milled stock would pass for the result, so the run ends without one.
+    simu_Term();
+    pbarStatus_Term();
+    running = false;
+    return SimuPoll::Aborted;
+  }
   return SimuPoll::Running;
 }
 
@@ -65,6 +73,12 @@ CTriangleMesh* simu_Finish(double radius, double height) {
   pbarStatus_Term();
   running = false;
   CTriangleMesh* mesh = simu_GetMesh();
+  if (mesh->FaceCount() == 0) {
+    // The triangulation was stopped with ESC (or the field is too small to hold a face).
+    delete mesh;
+    DisplayHintClear();
+    return nullptr;
+  }
   mesh->Rotate(CVec3(180.0, 0.0, 0.0));
   mesh->ReverseNormals();
   mesh->ApplyTransformation();

@@ -23,13 +23,15 @@ double simu_ResolutionSetting();
 bool simu_Start(const Crv3& path, double radius, double resolution, const PARM& parm);
 // True while a started run has not been finished or aborted.
 bool simu_Running();
-// One timer tick: bars, status progress, the ESC question; Finished/Aborted once the jobs
-// have all ended or were stopped (the jobs are then released).
+// One timer tick: bars, status progress, the ESC question; Finished once every job ran
+// through, Aborted when they were stopped or a job could not start (the jobs are then
+// released and no mesh follows).
 SimuPoll simu_Poll();
 // Stops a run without asking (shutdown, a new model); leaves no thread behind.
 void simu_Cancel();
 // After Finished: the result mesh turned upside down inside its canister and moved beside
-// the model (radius and height of the prebench). The caller owns it.
+// the model (radius and height of the prebench). The caller owns it; nullptr when the
+// triangulation was stopped (ESC) and no surface came of it.
 CTriangleMesh* simu_Finish(double radius, double height);
 
 // Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,

@@ -35,6 +35,7 @@ double toolR = 0.0;
 double toolR2 = 0.0;
 std::string jobTitle;
 int jobRequest = 0;
+int failStartAt = -1;  // test hook: the thread of this job index cannot be created
 
 std::vector<std::unique_ptr<SIMU_JOB>> jobs;
 std::vector<std::thread> threads;
@@ -215,8 +216,9 @@ bool vmill_BallEnd(int row, int cell, const DCRV3& p0, const DCRV3& p1) {
 
 int simu_JobCount(size_t n) {
   const int m = MaxJobs();
-  int j = jobRequest > 0 ? jobRequest : reg_Get(regkey::UseTask, m);
-  j = std::min(j, m);
+  // An explicit request is honoured (up to the classic limit of one wait for all threads);
+  // the setting is capped at twice the processors.
+  int j = jobRequest > 0 ? std::min(jobRequest, 64) : std::min(reg_Get(regkey::UseTask, m), m);
   if (j < 1) j = 1;
   if (n < 2) return 0;
   if (n / static_cast<size_t>(j) == 0) j = static_cast<int>(n) - 1;
@@ -249,6 +251,8 @@ void simu_RunThreads(const Crv3& path) {
   ShowBars(jobTitle + " (ESC to stop)...", static_cast<unsigned>(J));
   for (auto& job : jobs) {
     try {
+      if (static_cast<int>(threads.size()) == failStartAt)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       threads.emplace_back(Worker, job.get());
     } catch (const std::system_error&) {
       // The jobs that did not start will never report; mark them so the run can end.
@@ -306,3 +310,11 @@ void simu_Term() {
 int simu_JobsHeld() { return static_cast<int>(jobs.size()); }
 
 int simu_JobStatus(int i) { return jobs[i]->status.load(std::memory_order_relaxed); }
+
+void simu_TestFailThreadStart(int job) { failStartAt = job; }
+
+bool simu_ThreadsAllOK() {
+  for (const auto& job : jobs)
+    if (job->status.load(std::memory_order_relaxed) != 3) return false;
+  return true;
+}

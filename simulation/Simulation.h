@@ -37,8 +37,8 @@ DCRV3 simu_Cell(int row, int cell);
 void simu_Init(const PARM& parm, const std::string& title);
 void simu_InitTool(double toolRadius, const std::string& title);
 
-// Number of jobs asked for instead of the "UseTask" setting (0 = use the setting). Still
-// capped at twice the processor count.
+// Number of jobs asked for instead of the "UseTask" setting (0 = use the setting, which is
+// capped at twice the processor count; a request is honoured up to 64).
 void simu_SetJobRequest(int jobs);
 // The job count a run of n points would use.
 int simu_JobCount(size_t pathPoints);
@@ -54,6 +54,8 @@ bool vmill_SweptHeight(double cx, double cy, double cz, const DCRV3& a, const DC
 
 int simu_GetThreadProgress(bool& abortRequested);
 bool simu_ThreadsDone();
+// True when every job ran through all its points (also when there are none).
+bool simu_ThreadsAllOK();
 void simu_AbortThreads();
 void simu_Term();
 // Number of jobs held (0 after a release).
@@ -65,3 +67,5 @@ int simu_JobStatus(int i);
 CTriangleMesh* simu_GetMesh();
 // Cup of inner radius r, wall w and height H, open at z = 0; caller owns it.
 CTriangleMesh* simu_MakeCanister(double r, double wall, double height);
+// Test hook: creating the thread of job `job` fails (-1 = never).
+void simu_TestFailThreadStart(int job);

@@ -82,6 +82,21 @@ TEST(SimuRun, EscAnsweredNoRunsOn) {
   EXPECT_EQ(rec.boxes.size(), 1u);
 }
 
+TEST(SimuRun, JobThatCannotStartGivesNoMesh) {
+  RecorderFrontEnd rec;
+  RunSetup s;
+  simu_SetJobRequest(2);
+  simu_TestFailThreadStart(1);
+  std::unique_ptr<CTriangleMesh> m(simu_Simulate(s.path, *s.base, *s.parm, 5.08, 1));
+  simu_TestFailThreadStart(-1);
+  simu_SetJobRequest(0);
+  EXPECT_FALSE(m);
+  EXPECT_FALSE(simu_Running());
+  EXPECT_EQ(simu_JobsHeld(), 0);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Simu_RunThreads: Not able to run jobs");
+}
+
 TEST(SimuRun, EmptyPathDoesNothing) {
   RecorderFrontEnd rec;
   RunSetup s;

@@ -108,8 +108,8 @@ TEST(SimuThreads, JobDivisionAndMessages) {
   RecorderFrontEnd rec;
   const int maxJobs = 2 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   simu_SetJobRequest(100);
-  EXPECT_EQ(simu_JobCount(1000), maxJobs);  // capped at twice the processors
-  EXPECT_EQ(simu_JobCount(2), 1);           // fewer points than jobs: N - 1 jobs
+  EXPECT_EQ(simu_JobCount(1000), 64);  // an explicit request, up to 64
+  EXPECT_EQ(simu_JobCount(2), 1);      // fewer points than jobs: N - 1 jobs
   EXPECT_EQ(simu_JobCount(1), 0);
   simu_SetJobRequest(0);
   reg_Set("UseTask", 1);  // the setting, when no count is asked for
@@ -175,6 +175,29 @@ TEST(SimuThreads, AbortStopsAndReleasesEveryJob) {
   EXPECT_EQ(simu_JobsHeld(), 0);
   // Heights never rose.
   for (double z : Heights()) EXPECT_LE(z, SIMU_START_HEIGHT);
+}
+
+TEST(SimuThreads, ThreadThatCannotStartEndsTheRunWithoutIt) {
+  RecorderFrontEnd rec;
+  const Crv3 path = Zigzag(40.0, 12, 60);
+  simu_NewRawstock(40, 1, SIMU_START_HEIGHT);
+  simu_InitTool(3.0, "Simulate tool path");
+  simu_SetJobRequest(3);
+  simu_TestFailThreadStart(1);
+  simu_RunThreads(path);
+  simu_TestFailThreadStart(-1);
+  simu_SetJobRequest(0);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "Simu_RunThreads: Not able to run jobs");
+  EXPECT_EQ(rec.boxes[0].caption, "Error Message");
+  // The run still ends: the started job finishes, the others count as stopped.
+  WaitDone();
+  EXPECT_EQ(simu_JobsHeld(), 3);
+  EXPECT_EQ(simu_JobStatus(0), 3);
+  EXPECT_EQ(simu_JobStatus(1), 2);
+  EXPECT_EQ(simu_JobStatus(2), 2);
+  simu_Term();
+  EXPECT_EQ(simu_JobsHeld(), 0);
 }
 
 }  // namespace
