@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "app/core/FrontEnd.h"
 #include "geometry/Matrix.h"
@@ -156,8 +157,13 @@ bool kappa_Curvature(const float* s, const float* x, const float* y, const float
 
 int KappaPath(DCRV3* points, int count, KAPPA* kappa, int mode) {
   if (points == nullptr || kappa == nullptr || count <= 0) return count < 0 ? 0 : count;
+  // Without working memory the points stay as they are.
   std::vector<DCRV3> out;
-  out.reserve(count);
+  try {
+    out.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return count;
+  }
   if (mode == 1) pbarStatus_Init("Reducing data...", count);
   fe_Get().ProcessEvents();
   std::vector<char> keep;
@@ -181,7 +187,12 @@ int KappaPath(DCRV3* points, int count, KAPPA* kappa, int mode) {
 
 bool KappaPath(std::vector<DCRV3>& path, KAPPA* kappa, int mode) {
   if (path.size() < 4 || kappa == nullptr) return true;
-  std::vector<DCRV3> work(path);
+  std::vector<DCRV3> work;
+  try {
+    work = path;
+  } catch (const std::bad_alloc&) {
+    return false;  // left unchanged
+  }
   const int kept = KappaPath(work.data(), static_cast<int>(work.size()), kappa, mode);
   work.resize(kept);
   path.swap(work);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -147,7 +148,7 @@ void Finish(RadJob& job, int status) {
   job.done.store(true, std::memory_order_release);
 }
 
-void Worker(RadJob* jobPtr, RUN_PARMS rp) {
+void Work(RadJob* jobPtr, const RUN_PARMS& rp) {
   RadJob& job = *jobPtr;
   std::vector<DCRV3>& in = job.input;
   std::vector<DCRV3>& out = job.output;
@@ -202,6 +203,17 @@ void Worker(RadJob* jobPtr, RUN_PARMS rp) {
     return;
   }
   Finish(job, ReduceJob(job, rp) ? 3 : 2);
+}
+
+// A worker that runs out of memory ends as not finished normally instead of ending the
+// process.
+void Worker(RadJob* job, RUN_PARMS rp) {
+  try {
+    Work(job, rp);
+  } catch (const std::exception&) {
+    job->output.clear();
+    Finish(*job, 2);
+  }
 }
 
 bool Unsupported(char type) {

@@ -475,25 +475,11 @@ double TComp_srfComp(const DCRV3& p) {
   const bool sorted = g.cellSorted[c] != 0;
   double h = g.zFloor;
 
-  // The result is the highest tip over all faces in reach, whatever the order they are taken
-  // in. Faces are taken most promising first, by an upper bound of what they can give: the
-  // highest corner less the profile at the distance of the face's box. Once the best bound
-  // left is not above h, no face can raise it any more.
-  struct CAND {
-    double ub;
-    int32_t face;
-  };
-  constexpr int kCand = 256;
-  CAND cand[kCand];
-  int nCand = 0;
-  auto evaluate = [&](int32_t face) {
-    const FACE& f = g.faces[face];
-    const double v = FaceValue(f.a, f.b, f.c, f.cphi, f.sphi, P, -h);
-    if (-v > h) h = -v;
-  };
+  // Faces are taken in list order (highest first in crowded cells) and skipped when an upper
+  // bound of what they can give does not beat the height found so far: the highest corner
+  // less the profile at the face's distance, and the drop onto the face's plane.
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
     const ENTRY& f = g.cellFaces[k];
-    const int32_t face = f.face;
     if (!(f.zhi > h)) {
       if (sorted) break;  // highest first: nothing further can raise h
       continue;
@@ -503,30 +489,14 @@ double TComp_srfComp(const DCRV3& p) {
     const double ey = std::max(std::max(f.ylo - P.y, P.y - f.yhi), 0.0);
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R * R) continue;  // nothing of the face is in reach
-    double ub = f.zhi - (d2 > 0.0 ? ProfileHeight(std::sqrt(d2)) : 0.0) + 1e-9;
-    if (!(ub > h)) continue;
-    const FACE& pl = g.faces[face];
-    ub = std::min(ub, pl.pz + pl.px * P.x + pl.py * P.y + pl.lift);
-    if (!(ub > h)) continue;
-    // The box says little for a slanted or steep face: its true distance says more.
+    if (d2 > 0.0 && !(f.zhi - ProfileHeight(std::sqrt(d2)) + 1e-9 > h)) continue;
+    const FACE& pl = g.faces[f.face];
+    if (!(pl.pz + pl.px * P.x + pl.py * P.y + pl.lift > h)) continue;
     const double d = XYDistance(pl, P);
     if (d >= R) continue;
-    if (d > 0.0) ub = std::min(ub, pl.zhi - ProfileHeight(d) + 1e-9);
-    if (!(ub > h)) continue;
-    if (nCand == kCand) {
-      evaluate(face);  // a crowded spot: the rest is taken as it comes
-      continue;
-    }
-    cand[nCand++] = {ub, face};
-  }
-  // Usually a few faces settle it: take them off a heap rather than sorting all.
-  auto lower = [](const CAND& x, const CAND& y) { return x.ub < y.ub; };
-  std::make_heap(cand, cand + nCand, lower);
-  while (nCand > 0 && cand[0].ub > h) {
-    const int32_t face = cand[0].face;
-    std::pop_heap(cand, cand + nCand, lower);
-    --nCand;
-    evaluate(face);
+    if (d > 0.0 && !(pl.zhi - ProfileHeight(d) + 1e-9 > h)) continue;
+    const double v = FaceValue(pl.a, pl.b, pl.c, pl.cphi, pl.sphi, P, -h);
+    if (-v > h) h = -v;
   }
   return h;
 }
