@@ -92,7 +92,7 @@ void Worker(SIMU_JOB* job) {
       for (size_t j = firstRow; j < rawstock.size() && rawstock[j].y <= ymax; ++j) {
         const Row& row = rawstock[j];
         const Cell* cells = row.cells.get();
-        // The cells of a row are evenly spaced from the first one: find the first in reach.
+        // First cell in reach (cells ascend in x).
         int k = 0;
         {
           int lo = 0, hi = row.count;
