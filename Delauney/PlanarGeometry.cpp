@@ -472,6 +472,11 @@ bool IsValid(const CTriangleMesh2& work, const CTri2* hull, const CBasic2Dpred_R
 bool Delauney2D(CTriangleMesh2& work, bool trimEdges) {
   CBasic2Dpred_Rob& pred = dl_Predicates();
   std::vector<CVertex2>& v = work.vertices;
+  // A point without finite coordinates has no place in the plane (and would break the sort).
+  v.erase(
+      std::remove_if(v.begin(), v.end(),
+                     [](const CVertex2& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+      v.end());
   // Sorted by x, then y; among equal points the one appended first stays.
   std::sort(v.begin(), v.end(), [](const CVertex2& a, const CVertex2& b) {
     if (a.x != b.x) return a.x < b.x;

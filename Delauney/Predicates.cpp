@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,18 +102,24 @@ bool ToIntegers(const double (&v)[N], int64_t (&n)[N], int& scale) {
   int exp[N];
   int lowest = 1 << 30;
   for (int i = 0; i < N; ++i) {
-    if (!std::isfinite(v[i])) return false;
-    if (v[i] == 0.0) {
+    // Straight from the bits: value = mantissa * 2^exponent.
+    const uint64_t bits = std::bit_cast<uint64_t>(v[i]);
+    const int field = static_cast<int>((bits >> 52) & 0x7ff);
+    if (field == 0x7ff) return false;  // infinity or NaN
+    uint64_t m = bits & ((uint64_t(1) << 52) - 1);
+    int e = -1074;
+    if (field != 0) {
+      m |= uint64_t(1) << 52;
+      e = field - 1075;
+    }
+    if (m == 0) {
       mant[i] = 0;
       exp[i] = 0;
       continue;
     }
-    int e = 0;
-    const double f = std::frexp(v[i], &e);
-    int64_t m = static_cast<int64_t>(std::ldexp(f, 53));
-    e -= 53;
-    const int tz = __builtin_ctzll(static_cast<uint64_t>(m < 0 ? -m : m));
-    mant[i] = m >> tz;
+    const int tz = __builtin_ctzll(m);
+    m >>= tz;
+    mant[i] = (bits >> 63) ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
     exp[i] = e + tz;
     lowest = std::min(lowest, exp[i]);
   }

@@ -1,11 +1,13 @@
-// Speed of the surface tool compensation over the default spiral of a junction prebench:
-// single-thread queries per second, and the whole tool path calculation with 1, 2 and 4 jobs.
+// Speed of the surface tool compensation over the milling plan's spiral on the 8-inlet
+// junction sample with the default ball end: single-thread queries per second, the search
+// structure build, and the whole tool path calculation with 1, 2 and 4 jobs.
 //   build/bin/bench_compensation --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -18,49 +20,27 @@
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "model/PrebenchModel.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Stand-in for the joined junction surface: the default cone top (radius 508, apex 101.6
-// above a 25.4 rim) cut by eight round-bottomed channels of radius 75 running from the rim
-// to the centre, as a polar grid of about 150,000 triangles.
-std::unique_ptr<CTriangleMesh> JunctionSurface() {
-  const double R = 508.0, rim = 25.4, apex = 101.6 + 25.4, chan = 75.0;
-  const int rings = 110, sectors = 720;
-  auto m = std::make_unique<CTriangleMesh>();
-  auto height = [&](double x, double y) {
-    const double r = std::hypot(x, y);
-    double z = apex - (apex - rim) * r / R;
-    for (int c = 0; c < 8; ++c) {
-      const double a = c * kPi / 4.0 + (c == 0 ? 0.0 : 0.1);
-      const double along = x * std::cos(a) + y * std::sin(a);
-      const double across = -x * std::sin(a) + y * std::cos(a);
-      if (along < 0.0 || std::fabs(across) >= chan) continue;
-      const double bottom = rim - 10.0 + 0.02 * along - std::sqrt(chan * chan - across * across);
-      z = std::min(z, bottom + chan * 0.6);
-    }
-    return z;
-  };
-  m->InsertVertex(0.0, 0.0, height(0.0, 0.0));
-  for (int i = 1; i <= rings; ++i) {
-    const double r = R * i / rings;
-    for (int j = 0; j < sectors; ++j) {
-      const double a = 2.0 * kPi * j / sectors;
-      m->InsertVertex(r * std::cos(a), r * std::sin(a), height(r * std::cos(a), r * std::sin(a)));
-    }
+// The joined surface of the 8-inlet junction sample, rebuilt as the program does.
+std::unique_ptr<CPrebenchModel> Junction8() {
+  cnc.Default();
+  auto model = std::make_unique<CPrebenchModel>();
+  model->milling.stepOver = cnc.stepOver;
+  model->milling.toolRadius = cnc.toolRadius;
+  model->milling.cuttingLength = cnc.cuttingLength;
+  if (model->Open(std::string(VORN_SOURCE_DIR) + "/samples/junction8.PRE")) {
+    std::fprintf(stderr, "samples/junction8.PRE not readable\n");
+    std::exit(1);
   }
-  auto idx = [&](int ring, int j) { return 1 + (ring - 1) * sectors + (j % sectors); };
-  for (int j = 0; j < sectors; ++j) m->AddFace(0, idx(1, j), idx(1, j + 1));
-  for (int i = 1; i < rings; ++i)
-    for (int j = 0; j < sectors; ++j) {
-      m->AddFace(idx(i, j), idx(i + 1, j), idx(i + 1, j + 1));
-      m->AddFace(idx(i, j), idx(i + 1, j + 1), idx(i, j + 1));
-    }
-  m->CDUpdateVertexFaceList();
-  m->CalcMinMax();
-  return m;
+  PREBENCH_INPUT input = model->SetData(true);
+  if (model->InputChanged(&input) != MODEL_REBUILD::Rebuilt) {
+    std::fprintf(stderr, "junction8 model not built\n");
+    std::exit(1);
+  }
+  return model;
 }
 
 // The query positions the jobs ask for: every path point plus samples every stepAlong.
@@ -78,13 +58,15 @@ std::vector<DCRV3> Samples(const std::vector<DCRV3>& path, double step) {
 }
 
 struct Fixture {
-  std::unique_ptr<CTriangleMesh> mesh = JunctionSurface();
+  std::unique_ptr<CPrebenchModel> model = Junction8();
+  std::unique_ptr<CTriangleMesh> mesh{bf_ConcatenateMeshes(model->base)};
   std::vector<DCRV3> spiral;
   std::vector<DCRV3> samples;
   Fixture() {
-    cnc.Default();
-    // The milling plan's spiral over the default prebench (radius 508).
-    path_CircleSpiral(508.0 + cnc.toolRadius - cnc.stepOver, cnc.stepOver, 0.0, 0.05, spiral);
+    // The milling plan's spiral over the prebench, with the default ball end.
+    const double radius = model->base.radius;
+    path_CircleSpiral(radius + cnc.toolRadius - cnc.stepOver, cnc.stepOver,
+                      model->base.blockThickness, 0.05, spiral);
     samples = Samples(spiral, cnc.stepAlong);
   }
 };
@@ -152,7 +134,7 @@ void BM_CalculateToolPath(benchmark::State& state) {
   const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     std::vector<DCRV3> path = f.spiral;
-    if (CalculateToolPath(f.mesh.get(), "Calculating tool path...", path))
+    if (CalculateToolPath(f.model->base, "Calculating tool path...", path))
       state.SkipWithError("calculation failed");
     out = path.size();
   }

@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "Delauney/Delauney2D.h"
 #include "Delauney/PlanarGeometry.h"
+#include "TriMesh/TriangleMesh.h"
 
 #if __has_include(<CGAL/Delaunay_triangulation_2.h>) && __has_include(<gmp.h>)
 #define VORN_HAVE_CGAL 1
@@ -85,6 +87,20 @@ BENCHMARK(BM_Vorn)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The whole mesh path (projection, triangulation, face lists, box) as the simulation runs it.
+void BM_VornMesh(benchmark::State& state) {
+  const std::vector<Pt>& pts = Points(static_cast<int>(state.range(0)));
+  CTriangleMesh mesh;
+  for (const Pt& p : pts) mesh.InsertVertex(p.x, p.y, 0.0);
+  for (auto _ : state) {
+    Delauney2D(mesh, CVec3(0, 0, -1), 0);
+    benchmark::DoNotOptimize(mesh.faces.data());
+  }
+  state.SetLabel(kNames[state.range(0)]);
+  state.counters["faces"] = static_cast<double>(mesh.FaceCount());
+}
+BENCHMARK(BM_VornMesh)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef VORN_HAVE_CGAL
 void BM_Cgal(benchmark::State& state) {

@@ -2,7 +2,7 @@
 //   build/bin/bench_model
 // MakeSurface of the 8-inlet junction (default angles, blend on) runs on every keystroke in
 // the window. Reported: time per rebuild, peak resident memory of the process (ru_maxrss),
-// and the STL export rate in MB/s.
+// the memory the model's meshes hold, and the STL export rate in MB/s.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "TriMesh/TriangleMesh.h"
 #include "export/ExportPrebench.h"
 #include "model/PrebenchModel.h"
 
@@ -20,6 +21,19 @@ std::unique_ptr<CPrebenchModel> EightInletJunction() {
   for (int i = 0; i < 8; ++i) model->base.channel[i].enabled = 1;
   model->base.blend = 1;
   return model;
+}
+
+// Bytes held by the model's meshes (array capacities; face lists stay inside the vertices).
+double MeshMiB(const BASE& b) {
+  auto bytes = [](const CTriangleMesh* m) -> double {
+    if (m == nullptr) return 0;
+    return static_cast<double>(m->vertices.capacity() * sizeof(CVertex) +
+                               m->faces.capacity() * sizeof(CFace3) +
+                               m->faceNormals.capacity() * sizeof(CVec3));
+  };
+  double total = bytes(b.surface) + bytes(b.cylinder);
+  for (const CHANNEL& c : b.channel) total += bytes(c.mesh);
+  return total / (1024.0 * 1024.0);
 }
 
 double PeakRssMiB() {
@@ -35,6 +49,7 @@ void BM_MakeSurface_Junction8(benchmark::State& state) {
     benchmark::DoNotOptimize(model->base.max);
   }
   state.counters["faces"] = static_cast<double>(model->FaceCount());
+  state.counters["meshes_MiB"] = MeshMiB(model->base);
   state.counters["peakRSS_MiB"] = PeakRssMiB();
 }
 BENCHMARK(BM_MakeSurface_Junction8)

@@ -99,6 +99,8 @@ void bf_CalcPerimeter(BASE& b, double zBottom, double zTop, double stepDown, dou
 
 void bf_FindScallopAreas(BASE& b, std::vector<DCRV3>& path) {
   path.clear();
+  // A dead end's only surface sits in channel 0's slot but follows no inlet spine.
+  if (b.type == BT_DeadEnd) return;
   std::vector<std::pair<int, double>> channels;
   for (int c = 0; c < 10; ++c) {
     if (b.channel[c].mesh) channels.emplace_back(c, b.channel[c].angle);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "TriMesh/MeshCrop.h"
 #include "TriMesh/TriangleMesh.h"
 #include "cam/BasePaths.h"
 #include "model/Base.h"
@@ -33,8 +34,17 @@ void Widen(const CTriangleMesh* m, CVec3& lo, CVec3& hi) {
 
 void bf_FlatenMeshes(BASE& b, double lo, double hi) {
   if (CTriangleMesh* s = b.surface) {
-    // Until the mesh can be cut along the level, the top is flattened by lowering.
-    LowerTo(*s, hi);
+    if (b.baseShape == BS_RoofTop) {
+      CVec3 P(0.0, 0.0, hi), N(0.0, 0.0, -1.0);
+      s->crop_ToPlane(P, N);
+      for (CFace3& f : s->faces) f.flags = 0;
+      for (CVertex& v : s->vertices) v.flags = 0;
+      s->nSelectedFaces = 0;
+      s->nSelectedVertices = 0;
+      LowerTo(*s, hi);
+    } else if (b.baseShape == BS_Cone) {
+      fm_FlattenMesh(s, hi);
+    }
     Shift(*s, lo);
   }
   if (b.cylinder) {

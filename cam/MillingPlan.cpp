@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TriMesh/TriangleMesh.h"
+#include "app/core/FrontEnd.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -90,6 +91,7 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     r.mainPath.insert(r.mainPath.end(), areas.begin(), areas.end());
   }
   if (hooks.redraw) hooks.redraw();
+  fe_Get().ProcessEvents();
 
   bool failed = false;
   if (!r.mainPath.empty()) {

@@ -31,6 +31,13 @@ struct FACE {
   CVec3 a, b, c;
 };
 
+// A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
+// runs through contiguous memory.
+struct ENTRY {
+  double xlo, xhi, ylo, yhi, zhi;
+  int32_t face;
+};
+
 struct STATE {
   std::vector<ZONE> zones;
   double R = 0.0;
@@ -42,8 +49,8 @@ struct STATE {
   double cell = 0.0;
   int nx = 0, ny = 0;
   std::vector<FACE> faces;
-  std::vector<int32_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
-  std::vector<int32_t> cellFaces;
+  std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
+  std::vector<ENTRY> cellFaces;
   std::vector<uint8_t> cellSorted;
 } g;
 
@@ -212,10 +219,9 @@ namespace {
 // no contact.
 double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, double sphi,
                  const CVec3& P, double limit) {
-  double w = Dlin(A, B, P, limit);
-  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
-  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
-
+  // The smaller of the edges' and the interior's values; the interior goes first, as on a
+  // smooth surface it usually decides and lets the edges give up early.
+  double w = kNoContact;
   const double sA = (A.y - P.y) * cphi - (A.x - P.x) * sphi;
   const double sB = (B.y - P.y) * cphi - (B.x - P.x) * sphi;
   const double sC = (C.y - P.y) * cphi - (C.x - P.x) * sphi;
@@ -225,17 +231,21 @@ double FaceValue(const CVec3& A, const CVec3& B, const CVec3& C, double cphi, do
   auto cross = [](const CVec3& U, const CVec3& V, double sU, double sV) {
     return U + (V - U) * (sU / (sU - sV));
   };
-  CVec3 q1, q2;
-  if (ab) {
-    q1 = cross(A, B, sA, sB);
-    q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
-  } else if (!ac && !bc) {
-    return w;
-  } else {
-    q1 = ac ? cross(A, C, sA, sC) : A;
-    q2 = bc ? cross(B, C, sB, sC) : B;
+  if (ab || ac || bc) {
+    CVec3 q1, q2;
+    if (ab) {
+      q1 = cross(A, B, sA, sB);
+      q2 = ac ? cross(A, C, sA, sC) : cross(B, C, sB, sC);
+    } else {
+      q1 = ac ? cross(A, C, sA, sC) : A;
+      q2 = bc ? cross(B, C, sB, sC) : B;
+    }
+    w = Dlin(q1, q2, P, limit);
   }
-  return std::min(w, Dlin(q1, q2, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, B, P, std::min(w, limit)));
+  w = std::min(w, Dlin(A, C, P, std::min(w, limit)));
+  w = std::min(w, Dlin(B, C, P, std::min(w, limit)));
+  return w;
 }
 
 void PlaneDirection(const CVec3& A, const CVec3& B, const CVec3& C, double& cphi, double& sphi) {
@@ -342,16 +352,13 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   for (int f = 0; f < nFaces; ++f)
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = f;
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {
+            g.faces[f].xlo, g.faces[f].xhi, g.faces[f].ylo, g.faces[f].yhi, g.faces[f].zhi, f};
   pbarStatus_Term();
   g.built = true;
 
   g.cellSorted.assign(nCells, 0);
-  struct KEY {
-    double z;
-    int32_t face;
-  };
-  std::vector<KEY> keys;
+
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
   for (long long c = 0; c < nCells; ++c) {
     if (pbarStatus_Position(static_cast<int>(c))) {
@@ -360,11 +367,8 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
     }
     const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
     if (e - b < kSortedCell) continue;
-    // Sorted on copied keys: the face records are large and scattered.
-    keys.clear();
-    for (int64_t k = b; k < e; ++k) keys.push_back({g.faces[g.cellFaces[k]].zhi, g.cellFaces[k]});
-    std::sort(keys.begin(), keys.end(), [](const KEY& p, const KEY& q) { return p.z > q.z; });
-    for (int64_t k = b; k < e; ++k) g.cellFaces[k] = keys[k - b].face;
+    std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
+              [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
     g.cellSorted[c] = 1;
   }
   pbarStatus_Term();
@@ -430,6 +434,33 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFl
   return TComp_srfBuildSearchStructure(corners, lo, hi, zFloor);
 }
 
+namespace {
+
+double SegmentDistance(double px, double py, const CVec3& A, const CVec3& B) {
+  const double ux = B.x - A.x, uy = B.y - A.y;
+  const double wx = px - A.x, wy = py - A.y;
+  const double uu = ux * ux + uy * uy;
+  double t = uu > 0.0 ? (wx * ux + wy * uy) / uu : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double dx = wx - t * ux, dy = wy - t * uy;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Distance in XY from P to the face (0 inside), a little short rather than long.
+double XYDistance(const FACE& f, const CVec3& P) {
+  auto side = [&](const CVec3& U, const CVec3& V) {
+    return (V.x - U.x) * (P.y - U.y) - (V.y - U.y) * (P.x - U.x);
+  };
+  const double s0 = side(f.a, f.b), s1 = side(f.b, f.c), s2 = side(f.c, f.a);
+  if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0)) return 0.0;
+  const double d =
+      std::min({SegmentDistance(P.x, P.y, f.a, f.b), SegmentDistance(P.x, P.y, f.b, f.c),
+                SegmentDistance(P.x, P.y, f.c, f.a)});
+  return std::max(0.0, d - 1e-9 * (1.0 + d));
+}
+
+}  // namespace
+
 double TComp_srfComp(const DCRV3& p) {
   if (!g.built || g.nx <= 0 || g.ny <= 0 || g.zones.empty()) return g.zFloor;
   double fi = std::trunc((p.x - g.xmin) / g.cell);
@@ -461,8 +492,8 @@ double TComp_srfComp(const DCRV3& p) {
     if (-v > h) h = -v;
   };
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
-    const int32_t face = g.cellFaces[k];
-    const FACE& f = g.faces[face];
+    const ENTRY& f = g.cellFaces[k];
+    const int32_t face = f.face;
     if (!(f.zhi > h)) {
       if (sorted) break;  // highest first: nothing further can raise h
       continue;
@@ -473,7 +504,14 @@ double TComp_srfComp(const DCRV3& p) {
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R * R) continue;  // nothing of the face is in reach
     double ub = f.zhi - (d2 > 0.0 ? ProfileHeight(std::sqrt(d2)) : 0.0) + 1e-9;
-    ub = std::min(ub, f.pz + f.px * P.x + f.py * P.y + f.lift);
+    if (!(ub > h)) continue;
+    const FACE& pl = g.faces[face];
+    ub = std::min(ub, pl.pz + pl.px * P.x + pl.py * P.y + pl.lift);
+    if (!(ub > h)) continue;
+    // The box says little for a slanted or steep face: its true distance says more.
+    const double d = XYDistance(pl, P);
+    if (d >= R) continue;
+    if (d > 0.0) ub = std::min(ub, pl.zhi - ProfileHeight(d) + 1e-9);
     if (!(ub > h)) continue;
     if (nCand == kCand) {
       evaluate(face);  // a crowded spot: the rest is taken as it comes
@@ -481,8 +519,15 @@ double TComp_srfComp(const DCRV3& p) {
     }
     cand[nCand++] = {ub, face};
   }
-  std::sort(cand, cand + nCand, [](const CAND& x, const CAND& y) { return x.ub > y.ub; });
-  for (int i = 0; i < nCand && cand[i].ub > h; ++i) evaluate(cand[i].face);
+  // Usually a few faces settle it: take them off a heap rather than sorting all.
+  auto lower = [](const CAND& x, const CAND& y) { return x.ub < y.ub; };
+  std::make_heap(cand, cand + nCand, lower);
+  while (nCand > 0 && cand[0].ub > h) {
+    const int32_t face = cand[0].face;
+    std::pop_heap(cand, cand + nCand, lower);
+    --nCand;
+    evaluate(face);
+  }
   return h;
 }
 
@@ -520,6 +565,6 @@ std::vector<int> TComp_srfCellFaces(int i, int j) {
   std::vector<int> out;
   if (!g.built || i < 0 || j < 0 || i >= g.nx || j >= g.ny) return out;
   const size_t c = static_cast<size_t>(i) * g.ny + j;
-  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k]);
+  for (int64_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) out.push_back(g.cellFaces[k].face);
   return out;
 }

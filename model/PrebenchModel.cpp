@@ -194,8 +194,10 @@ PREBENCH_INPUT CPrebenchModel::SetData(bool metric) {
   in.inletPct = b.inletPct;
   in.outletPct = b.outletPct;
   in.scallops = b.scallops;
-  b.scallopU = std::max(b.scallopU, 10.0 * milling.toolRadius);
-  b.scallopV = std::max(b.scallopV, 5.0 * milling.toolRadius);
+  // By value: the record's doubles sit at odd offsets, std::max would bind references.
+  const double scallopU = b.scallopU, scallopV = b.scallopV;
+  b.scallopU = std::max(scallopU, 10.0 * milling.toolRadius);
+  b.scallopV = std::max(scallopV, 5.0 * milling.toolRadius);
   in.outletDiameter = disp(b.outletDiameter);
   in.deadEndDiameter = disp(b.deadEndDiameter);
   for (int i = 0; i < 8; ++i) {

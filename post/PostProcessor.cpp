@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "app/core/FrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
 #include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -207,6 +209,12 @@ std::string pp_BaseName(const std::string& chosenFile) {
   const size_t dot = chosenFile.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return chosenFile;
   return chosenFile.substr(0, dot);
+}
+
+std::string pp_StoreChoice(const std::string& chosenFile) {
+  reg_Set(regkey::PpExt, "NC");
+  reg_Set(regkey::PpDir, std::filesystem::path(chosenFile).parent_path().string());
+  return pp_BaseName(chosenFile);
 }
 
 std::vector<std::string> pp_OutputFiles(const CMillingResults& results,

@@ -29,6 +29,9 @@ void pp_Move(bool rapid, double x, double y, double z);
 
 // The name the files are built from: the chosen file name without its extension.
 std::string pp_BaseName(const std::string& chosenFile);
+// After the save dialog: stores the extension setting ("NC") and the folder of the chosen
+// file, and returns the base name.
+std::string pp_StoreChoice(const std::string& chosenFile);
 // The G-code files the results would be written to, for the base name.
 std::vector<std::string> pp_OutputFiles(const CMillingResults& results,
                                         const std::string& baseName);

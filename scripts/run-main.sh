@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's main job, headless: builds vornbase-cli and turns the shipped 8-inlet sample
-# junction into its outputs under out/.
+# junction into G-code (Calculate Milling + Post Process), plus its STL, simulated stock and
+# wire-cut DXF contours, all under out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -8,8 +9,11 @@ cmake -S . -B build -G Ninja
 cmake --build build --target vornbase-cli
 mkdir -p out
 appdir="$(pwd)/out/appdir"
-cli=build/bin/vornbase-cli
+cli=(build/bin/vornbase-cli --appdir "$appdir")
 sample=samples/junction8.PRE
-"$cli" --appdir "$appdir" show "$sample" > out/junction8.txt
-"$cli" --appdir "$appdir" stl "$sample" -o out/junction8.STL --force
-echo "Wrote out/junction8.txt and out/junction8.STL"
+"${cli[@]}" mill "$sample" -o out/junction8.NC --metric --force
+"${cli[@]}" stl "$sample" -o out/junction8.STL --force
+"${cli[@]}" simulate "$sample" -o out/junction8-simulated.STL --force
+"${cli[@]}" dxf prebench "$sample" -o out/junction8-prebench.DXF --metric --force
+echo "Outputs in out/:"
+ls -l out | grep -v appdir

@@ -48,6 +48,8 @@ int Run(const std::vector<std::string>& args) {
   if (input.empty()) return cli_Fail("stl: no project file given (see 'vornbase-cli stl --help')");
   if (output.empty()) return cli_Fail("stl: no output file given (-o OUT.STL)");
   std::error_code ec;
+  if (std::filesystem::equivalent(input, output, ec))
+    return cli_Fail("stl: the output file is the project file itself");
   if (!force && std::filesystem::exists(output, ec)) {
     return cli_Fail("stl: " + output + " exists; use --force to overwrite it");
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "app/core/RecorderFrontEnd.h"
@@ -460,6 +461,47 @@ TEST_F(Compensation, BuildReportsProgressAndStopsOnEscape) {
     EXPECT_TRUE(TComp_srfGridInfo().built);
     EXPECT_FALSE(TComp_srfBuildSearchStructure(Corners(tris), 0.0));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Any number of threads may query the built structure at once and get what one thread gets.
+TEST(CompensationThreads, ConcurrentQueriesMatchSequentialOnes) {
+  tdef_Init();
+  std::mt19937 rng(11);
+  std::vector<Tri> tris;
+  for (int s = 0; s < 4; ++s) {
+    const std::vector<Tri> part = RandomScene(rng);
+    for (Tri t : part) {
+      for (CVec3& v : t) v += CVec3(30.0 * s, 0.0, 0.0);
+      tris.push_back(t);
+    }
+  }
+  TOOLDEF t = tdef_BallEnd(5.0, 0.0, 0.05);
+  TComp_srfInit(t);
+  ASSERT_FALSE(TComp_srfBuildSearchStructure(Corners(tris), -1.0));
+  std::uniform_real_distribution<double> qx(-6.0, 120.0), qy(-6.0, 27.0);
+  std::vector<DCRV3> pts;
+  for (int i = 0; i < 4000; ++i) pts.push_back({qx(rng), qy(rng), 0.0, 0});
+  std::vector<double> want;
+  for (const DCRV3& p : pts) want.push_back(TComp_srfComp(p));
+  constexpr int kThreads = 8;
+  std::vector<std::vector<double>> got(kThreads, std::vector<double>(pts.size()));
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      // Each thread walks the points from a different start.
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const size_t j = (i + k * 500) % pts.size();
+        got[k][j] = TComp_srfComp(pts[j]);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(got[k], want) << k;
+  TComp_srfTerm();
+  tdef_Term();
 }
 
 }  // namespace

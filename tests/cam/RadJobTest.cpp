@@ -153,10 +153,10 @@ TEST_F(RadJobs, SamplesLongSegmentsEveryStepAlong) {
     ASSERT_EQ(outs.size(), 1u);
     ASSERT_EQ(outs[0].size(), c.points) << c.half;
     if (c.points == 3) {
-      EXPECT_EQ(outs[0][1].x, 0.0);
+      EXPECT_EQ(+outs[0][1].x, 0.0);
       EXPECT_EQ(outs[0][1].flag, 0);
       // Over the ridge the ball rests higher than on the slopes on either side.
-      EXPECT_GT(outs[0][1].z, outs[0][0].z);
+      EXPECT_GT(+outs[0][1].z, +outs[0][0].z);
     }
     Rad_AbortThreads();
     Rad_Term();
@@ -212,7 +212,7 @@ TEST_F(RadJobs, StraightRunKeepsOnlyItsEnds) {
   const auto outs = RunJobs(plate.get(), path);
   ASSERT_EQ(outs.size(), 1u);
   ASSERT_EQ(outs[0].size(), 2u);
-  EXPECT_EQ(outs[0][1].x, 20.0);
+  EXPECT_EQ(+outs[0][1].x, 20.0);
 }
 
 TEST_F(RadJobs, MaterialLeftLiftsTheTip) {

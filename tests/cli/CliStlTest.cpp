@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "export/ExportPrebench.h"
@@ -40,10 +40,12 @@ long AdmeshFacets(const std::string& file) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("Number of facets\\s*:\\s*(\\d+)"))) return -1;
   if (out.find("Binary STL") == std::string::npos) return -2;
-  return std::stol(m[1]);
+  const size_t at = out.find("Number of facets");
+  if (at == std::string::npos) return -1;
+  const size_t colon = out.find(':', at);
+  if (colon == std::string::npos) return -1;
+  return std::strtol(out.c_str() + colon + 1, nullptr, 10);
 }
 
 // The facet count of the sample's model, built here in the test process.
@@ -111,6 +113,10 @@ TEST(CliStl, BadInputFailsWithoutWritingAnything) {
   EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("small.PRE")) + " -o " + Q(out), &err), 1);
   EXPECT_NE(err.find("below 300 mm"), std::string::npos) << err;
 
+  EXPECT_EQ(
+      Cli(dir, "stl " + Q(dir.File("small.PRE")) + " -o " + Q(dir.File("small.PRE")) + " --force"),
+      2);
+  EXPECT_EQ(testsupport::ReadBytes(dir.File("small.PRE")).size(), sizeof(BASE));
   EXPECT_EQ(Cli(dir, "stl -o " + Q(out)), 2);
   EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("small.PRE"))), 2);
   EXPECT_FALSE(std::filesystem::exists(out));

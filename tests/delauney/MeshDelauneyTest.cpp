@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -204,4 +206,16 @@ TEST(MeshDelauney, LatticeDiscInBothModes) {
     for (const CVertex& v : m.vertices) ASSERT_GT(v.faceList.size(), 0);
     EXPECT_NEAR(area, 3.14159 * r * r, 0.03 * 3.14159 * r * r);
   }
+}
+
+// A vertex without finite coordinates (a broken generator) takes part in no face.
+TEST(MeshDelauney, NonFiniteVertexIsLeftOut) {
+  CTriangleMesh m;
+  RandomMesh(m, 50, 4);
+  m.InsertVertex(std::nan(""), 1, 2);
+  m.InsertVertex(3, std::numeric_limits<double>::infinity(), 0);
+  ASSERT_FALSE(Delauney2D(m, CVec3(0, 0, -1), 0));
+  EXPECT_GT(m.FaceCount(), 80);
+  EXPECT_EQ(m.vertices[50].faceList.size(), 0);
+  EXPECT_EQ(m.vertices[51].faceList.size(), 0);
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "app/core/RecorderFrontEnd.h"
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
 #include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -95,6 +97,15 @@ TEST_F(PostTest, FourPointExampleMatchesByteForByte) {
   EXPECT_TRUE(fe.boxes.empty());
   // Nothing but the finished file is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(PostTest, FourPointExampleInInches) {
+  Metric = false;
+  CMillingResults r;
+  r.mainPath = kFourPoints;
+  ASSERT_EQ(pp_PostProcess(r, *base, dir.File("inch")).written.size(), 1u);
+  EXPECT_EQ(ReadText(dir.File("inch.NC")),
+            ReadText(testsupport::SourcePath("tests/data/post/four_points_imperial.NC")));
 }
 
 TEST_F(PostTest, ImperialWritesInchesWithFourDecimalsAndFeedsPerInch) {
@@ -204,6 +215,21 @@ TEST_F(PostTest, LayersGiveOneNumberedFilePerLayer) {
   }
 }
 
+TEST_F(PostTest, LayerFileMatchesExpectedOutput) {
+  CMillingResults r;
+  base->millPerimeter = true;
+  r.layerPaths.push_back({{0, 0, 10, CRV_SUBCRV}, {1, 0, 0, 0}});
+  r.perimeterLayerPaths.push_back({{500, 0, 60, CRV_SUBCRV}, {0, 500, 30, 0}});
+  r.perimeterLastLayerPaths.push_back({{500, 0, 25, CRV_SUBCRV}, {0, 500, 0, 0}});
+  r.layerThickness.push_back(60);
+  BASE lb{};
+  lb.max = CVec3(0, 0, 60);
+  r.layerBases.push_back(lb);
+  ASSERT_EQ(pp_PostProcess(r, *base, dir.File("one")).written.size(), 1u);
+  EXPECT_EQ(ReadText(dir.File("one [1].NC")),
+            ReadText(testsupport::SourcePath("tests/data/post/layer_60mm.NC")));
+}
+
 TEST_F(PostTest, ExistingSingleFileIsReplacedOnlyAfterOk) {
   CMillingResults r;
   r.mainPath = kFourPoints;
@@ -256,4 +282,7 @@ TEST(PostNames, BaseNameCutsOnlyTheFilesExtension) {
   EXPECT_EQ(pp_BaseName("/a/b/part.x.nc"), "/a/b/part.x");
   EXPECT_EQ(pp_BaseName("/a.b/part"), "/a.b/part");
   EXPECT_EQ(pp_BaseName("part"), "part");
+  EXPECT_EQ(pp_StoreChoice("/a/b/part.txt"), "/a/b/part");
+  EXPECT_EQ(reg_Get(regkey::PpExt, ""), "NC");
+  EXPECT_EQ(reg_Get(regkey::PpDir, ""), "/a/b");
 }
