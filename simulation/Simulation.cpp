@@ -84,15 +84,17 @@ void Worker(SIMU_JOB* job) {
       const DCRV3& a = p[i - 1];
       const DCRV3& b = p[i];
       if (b.flag & CRV_SUBCRV) continue;  // a separate move, not a cut
-      const double xmin = std::min(a.x, b.x) - toolR;
-      const double xmax = std::max(a.x, b.x) + toolR;
-      const double ymin = std::min(a.y, b.y) - toolR;
-      const double ymax = std::max(a.y, b.y) + toolR;
+      // By value: the packed fields must not bind to references (std::min).
+      const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+      const double xmin = std::min(ax, bx) - toolR;
+      const double xmax = std::max(ax, bx) + toolR;
+      const double ymin = std::min(ay, by) - toolR;
+      const double ymax = std::max(ay, by) + toolR;
       const size_t firstRow = std::lower_bound(rowY.begin(), rowY.end(), ymin) - rowY.begin();
       for (size_t j = firstRow; j < rawstock.size() && rawstock[j].y <= ymax; ++j) {
         const Row& row = rawstock[j];
         const Cell* cells = row.cells.get();
-        // The cells of a row are evenly spaced from the first one: find the first in reach.
+        // First cell in reach (cells ascend in x).
         int k = 0;
         {
           int lo = 0, hi = row.count;

@@ -39,9 +39,10 @@ TEST(ChannelContourJobs, ClosedContourAtLevelOneAndParametersRestored) {
   EXPECT_TRUE(rec.boxes.empty());
   ASSERT_GT(contour.size(), 20u);
   EXPECT_EQ(contour.front().flag, CRV_SUBCRV);
-  const DCRV3 &first = contour.front(), &last = contour.back();
-  EXPECT_EQ(first.x, last.x);
-  EXPECT_EQ(first.y, last.y);
+  const double firstX = contour.front().x, firstY = contour.front().y;
+  const double lastX = contour.back().x, lastY = contour.back().y;
+  EXPECT_EQ(firstX, lastX);
+  EXPECT_EQ(firstY, lastY);
   const double R = model->base.radius;
   int onRim = 0;
   for (size_t i = 0; i < contour.size(); ++i) {
