@@ -31,3 +31,4 @@ make junction8 'channel[0].enabled=1' 'channel[1].enabled=1' 'channel[2].enabled
   'channel[6].enabled=1' 'channel[7].enabled=1'
 make deadend type=BT_DeadEnd
 make rooftop baseShape=BS_RoofTop 'channel[3].enabled=1'
+make channel type=BT_Channel baseShape=BS_RoofTop 'channel[3].enabled=1'

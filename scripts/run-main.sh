@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's main job, headless: builds vornbase-cli and turns the shipped 8-inlet sample
 # junction into G-code (Calculate Milling + Post Process), plus its STL, simulated stock and
-# wire-cut DXF contours, all under out/.
+# wire-cut DXF contours (the channel contour of the plain-channel sample), all under out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
@@ -15,5 +15,6 @@ sample=samples/junction8.PRE
 "${cli[@]}" stl "$sample" -o out/junction8.STL --force
 "${cli[@]}" simulate "$sample" -o out/junction8-simulated.STL --force
 "${cli[@]}" dxf prebench "$sample" -o out/junction8-prebench.DXF --metric --force
+"${cli[@]}" dxf channel samples/channel.PRE -o out/channel-contour.DXF --metric --force
 echo "Outputs in out/:"
 ls -l out | grep -v appdir
