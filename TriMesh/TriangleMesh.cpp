@@ -18,14 +18,6 @@ inline void SetPaintEnabled(bool enabled) {
   if (CTriangleMesh::paintEnabledHook) CTriangleMesh::paintEnabledHook(enabled);
 }
 
-inline void Widen(CVec3& lo, CVec3& hi, const CVec3& p) {
-  lo.x = std::min(lo.x, p.x);
-  lo.y = std::min(lo.y, p.y);
-  lo.z = std::min(lo.z, p.z);
-  hi.x = std::max(hi.x, p.x);
-  hi.y = std::max(hi.y, p.y);
-  hi.z = std::max(hi.z, p.z);
-}
 }  // namespace
 
 CTriangleMesh::CTriangleMesh() { mat_Identity(matrix); }
@@ -113,7 +105,7 @@ void CTriangleMesh::ApplyTransformation() {
   for (size_t i = 0; i < n; ++i) faceNormals[i] = RotateVertex(faceNormals[i]);
   bbMin = CVec3(123456789, 123456789, 123456789);
   bbMax = CVec3(-123456789, -123456789, -123456789);
-  for (const CVertex& v : vertices) Widen(bbMin, bbMax, v.pos);
+  for (const CVertex& v : vertices) vec_WidenBox(bbMin, bbMax, v.pos);
   mat_Identity(matrix);
 }
 
@@ -121,7 +113,7 @@ void CTriangleMesh::CalcMinMax() {
   SetPaintEnabled(false);
   bbMin = CVec3(kFloatMax, kFloatMax, kFloatMax);
   bbMax = CVec3(-kFloatMax, -kFloatMax, -kFloatMax);
-  for (const CVertex& v : vertices) Widen(bbMin, bbMax, TransVertex(v.pos));
+  for (const CVertex& v : vertices) vec_WidenBox(bbMin, bbMax, TransVertex(v.pos));
   CalcFaceNormals();
   SetPaintEnabled(true);
 }

@@ -103,7 +103,8 @@ void bf_FindScallopAreas(BASE& b, std::vector<DCRV3>& path) {
   if (b.type == BT_DeadEnd) return;
   std::vector<std::pair<int, double>> channels;
   for (int c = 0; c < 10; ++c) {
-    if (b.channel[c].mesh) channels.emplace_back(c, b.channel[c].angle);
+    const double angle = b.channel[c].angle;  // by value: the packed field is misaligned
+    if (b.channel[c].mesh) channels.emplace_back(c, angle);
   }
   if (channels.empty()) return;
   std::stable_sort(channels.begin(), channels.end(),

@@ -22,12 +22,8 @@ void Shift(CTriangleMesh& m, double lo) {
 
 void Widen(const CTriangleMesh* m, CVec3& lo, CVec3& hi) {
   if (!m) return;
-  lo.x = std::min(lo.x, m->bbMin.x);
-  lo.y = std::min(lo.y, m->bbMin.y);
-  lo.z = std::min(lo.z, m->bbMin.z);
-  hi.x = std::max(hi.x, m->bbMax.x);
-  hi.y = std::max(hi.y, m->bbMax.y);
-  hi.z = std::max(hi.z, m->bbMax.z);
+  vec_WidenBox(lo, hi, m->bbMin);
+  vec_WidenBox(lo, hi, m->bbMax);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 
 struct CVec2 {
@@ -60,4 +61,14 @@ struct CVec3 {
 };
 
 inline CVec3 operator*(double s, const CVec3& v) { return v * s; }
+
+// Grows the axis-aligned box [lo, hi] so that it holds p.
+inline void vec_WidenBox(CVec3& lo, CVec3& hi, const CVec3& p) {
+  lo.x = std::min(lo.x, p.x);
+  lo.y = std::min(lo.y, p.y);
+  lo.z = std::min(lo.z, p.z);
+  hi.x = std::max(hi.x, p.x);
+  hi.y = std::max(hi.y, p.y);
+  hi.z = std::max(hi.z, p.z);
+}
 inline CVec2 operator*(double s, const CVec2& v) { return v * s; }

@@ -55,13 +55,7 @@ inline void mb_PlaceZ(CTriangleMesh& mesh, double dz) {
   CVec3 lo(123456789, 123456789, 123456789), hi(-123456789, -123456789, -123456789);
   for (CVertex& v : mesh.vertices) {
     v.pos.z += dz;
-    const CVec3& p = v.pos;
-    lo.x = std::min(lo.x, p.x);
-    lo.y = std::min(lo.y, p.y);
-    lo.z = std::min(lo.z, p.z);
-    hi.x = std::max(hi.x, p.x);
-    hi.y = std::max(hi.y, p.y);
-    hi.z = std::max(hi.z, p.z);
+    vec_WidenBox(lo, hi, v.pos);
   }
   mesh.bbMin = lo;
   mesh.bbMax = hi;

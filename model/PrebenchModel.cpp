@@ -19,12 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 void Widen(CVec3& lo, CVec3& hi, const CTriangleMesh* mesh) {
   if (mesh == nullptr) return;
-  lo.x = std::min(lo.x, mesh->bbMin.x);
-  lo.y = std::min(lo.y, mesh->bbMin.y);
-  lo.z = std::min(lo.z, mesh->bbMin.z);
-  hi.x = std::max(hi.x, mesh->bbMax.x);
-  hi.y = std::max(hi.y, mesh->bbMax.y);
-  hi.z = std::max(hi.z, mesh->bbMax.z);
+  vec_WidenBox(lo, hi, mesh->bbMin);
+  vec_WidenBox(lo, hi, mesh->bbMax);
 }
 
 // Percentages: clamped to 0..100; a value that is no number counts as 0.
