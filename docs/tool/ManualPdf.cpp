@@ -59,8 +59,9 @@ void FitPictures(QTextDocument& doc, double textWidth) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (QString(argv[1]) == "--help" || QString(argv[1]) == "-h")) {
-    std::printf("Usage: vornbase-manual-pdf MANUAL.md OUT.pdf\n\n"
-                "Typesets the Markdown manual (pictures relative to its folder) as an A4 PDF.\n");
+    std::printf(
+        "Usage: vornbase-manual-pdf MANUAL.md OUT.pdf\n\n"
+        "Typesets the Markdown manual (pictures relative to its folder) as an A4 PDF.\n");
     return 0;
   }
   if (argc != 3) {
