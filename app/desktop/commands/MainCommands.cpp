@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/core/FrontEnd.h"
 #include "app/desktop/commands/CommandHost.h"
@@ -15,6 +16,10 @@
 MainCommands::MainCommands(CommandHost& host)
     : QObject(host.Window()), host_(host), helpFolder_(QCoreApplication::applicationDirPath()) {
   setObjectName("mainCommands");
+}
+
+MainCommands::MainCommands(std::unique_ptr<CommandHost> host) : MainCommands(*host) {
+  ownedHost_ = std::move(host);
 }
 
 MainCommands::~MainCommands() = default;
@@ -40,6 +45,10 @@ void MainCommands::Connect() {
   action("mnuFileExportSimu", &MainCommands::mnuFileExportSimuClick);
   action("mnuFileExportPrebench", &MainCommands::mnuFileExportClick);
   action("mnuHelp", &MainCommands::mnuHelpClick);
+  // The main part of the Post Process split button opens its menu, as the arrow does.
+  if (auto* pp = w->findChild<QToolButton*>("butPP"); pp && pp->menu()) {
+    connect(pp, &QToolButton::clicked, pp, &QToolButton::showMenu, Qt::UniqueConnection);
+  }
   if (auto* ed = w->findChild<QLineEdit*>("edChannelOffset")) {
     connect(ed, &QLineEdit::textChanged, this, &MainCommands::edChannelOffsetChange,
             Qt::UniqueConnection);

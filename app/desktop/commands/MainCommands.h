@@ -19,6 +19,8 @@ class MainCommands : public QObject {
   Q_OBJECT
  public:
   explicit MainCommands(CommandHost& host);
+  // Keeps the host alive as long as the commands.
+  explicit MainCommands(std::unique_ptr<CommandHost> host);
   ~MainCommands() override;
 
   // Connects the handlers to the window's buttons, menu items, edit and timers.
@@ -58,6 +60,7 @@ class MainCommands : public QObject {
   bool RunGuarded(const std::function<void()>& work);
   void StatusMessage(const QString& text);
 
+  std::unique_ptr<CommandHost> ownedHost_;
   CommandHost& host_;
   bool busy_ = false;
   bool radEnded_ = false;
