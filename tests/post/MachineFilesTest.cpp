@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "post/Mac.h"
 #include "post/MacFields.h"
+#include "post/ShippedMachines.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -51,14 +52,53 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+struct GWord {
+  char letter;
+  double value;
+};
+
+// The words of a G-code line: comments in brackets dropped, blanks skipped. Anything that is
+// not a letter followed by a number lands in *junk.
+std::vector<GWord> WordsOf(const std::string& line, std::string* junk) {
+  std::string bare;
+  int depth = 0;
+  for (char c : line) {
+    if (c == '(') ++depth;
+    if (depth == 0 && c != ' ' && c != '\r') bare += c;
+    if (c == ')' && depth > 0) --depth;
+  }
+  std::vector<GWord> words;
+  for (size_t i = 0; i < bare.size();) {
+    size_t end = i + 1;
+    while (end < bare.size() && (std::isdigit(static_cast<unsigned char>(bare[end])) ||
+                                 bare[end] == '-' || bare[end] == '.')) {
+      ++end;
+    }
+    if (std::isupper(static_cast<unsigned char>(bare[i])) && end > i + 1) {
+      words.push_back({bare[i], std::stod(bare.substr(i + 1, end - i - 1))});
+    } else if (junk) {
+      *junk += bare.substr(i, end - i);
+    }
+    i = end;
+  }
+  return words;
+}
+
+bool Has(const std::vector<GWord>& words, char letter, double value) {
+  for (const GWord& w : words) {
+    if (w.letter == letter && w.value == value) return true;
+  }
+  return false;
+}
+
 class MachineFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Shell(Quote(SourcePath("machines/make-machines.sh")) + " " + Quote(VORN_CLI_PATH) +
-                    " " + Quote(tmp_.File("mac"))),
+                    " " + Quote(tmp_.File("machines"))),
               0);
   }
-  std::string Mac(const std::string& name) const { return tmp_.File("mac/" + name + ".MAC"); }
+  std::string Mac(const std::string& name) const { return tmp_.File("machines/" + name + ".MAC"); }
 
   // Mills a sample with a machine file; returns the G-code files written.
   std::vector<std::string> Mill(const std::string& sample, const std::string& machine,
@@ -91,17 +131,42 @@ TEST_F(MachineFiles, RecordsHoldTheTextsWithCrLf) {
     // Every program ends itself, and no machine-coordinate move lacks its motion word
     // (the built-in "G53Z0" is an error on both controllers).
     EXPECT_NE(std::string(m->macTail).find("M30"), std::string::npos) << name;
-    const std::regex g53("G53(?![^(]*G[01](?![0-9]))");
     for (const std::string& l : Lines(std::string(m->macHeader) + m->macTail)) {
-      EXPECT_FALSE(std::regex_search(l.substr(0, l.find('(')), g53)) << name << ": " << l;
+      const std::vector<GWord> words = WordsOf(l, nullptr);
+      if (Has(words, 'G', 53)) {
+        EXPECT_TRUE(Has(words, 'G', 0) || Has(words, 'G', 1)) << name << ": " << l;
+      }
     }
   }
+}
+
+// A program in <build>/bin finds the machine files built beside it, and loading one replaces
+// only the header and tail of the machine record.
+TEST_F(MachineFiles, ShippedMachinesAreFoundAndLoaded) {
+  std::filesystem::create_directories(tmp_.File("bin"));
+  const std::vector<SHIPPED_MACHINE> found = mac_ShippedMachines(tmp_.File("bin"));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "GRBL");
+  EXPECT_EQ(found[1].name, "LinuxCNC");
+  EXPECT_TRUE(std::filesystem::equivalent(found[1].path, Mac("LinuxCNC")));
+  EXPECT_TRUE(mac_ShippedMachines(tmp_.File("nowhere")).empty());
+
+  mac_Default(mac);
+  mac.reserved1[0] = 7;
+  std::string error;
+  ASSERT_FALSE(mac_UseMachineFile(found[1].path, &error)) << error;
+  EXPECT_EQ(std::string(mac.macTail), WithCrLf(ReadText(SourcePath("machines/LinuxCNC.tail"))));
+  EXPECT_EQ(mac.reserved1[0], 7);
+  testsupport::WriteText(tmp_.File("bad.MAC"), "short");
+  EXPECT_TRUE(mac_UseMachineFile(tmp_.File("bad.MAC"), &error));
+  EXPECT_NE(error.find("is not a machine file"), std::string::npos) << error;
+  EXPECT_EQ(std::string(mac.macTail), WithCrLf(ReadText(SourcePath("machines/LinuxCNC.tail"))));
+  mac_Default(mac);
 }
 
 // GRBL has no simulator in the distribution: check that its programs use only the words it
 // takes and stay within its 80-character line buffer.
 TEST_F(MachineFiles, GrblProgramsUseOnlyGrblWords) {
-  const std::regex word("([A-Z])(-?[0-9.]+)");
   const std::set<std::string> codes = {"G0",  "G1", "G17", "G20", "G21", "G53", "G90",
                                        "G94", "M3", "M5",  "M8",  "M9",  "M30"};
   for (const std::string units : {"--metric", "--imperial"}) {
@@ -110,17 +175,15 @@ TEST_F(MachineFiles, GrblProgramsUseOnlyGrblWords) {
       for (const std::string& l : Lines(ReadText(file))) {
         ++line;
         ASSERT_LE(l.size(), 80u) << file << ":" << line;
-        std::string bare = std::regex_replace(l, std::regex("\\([^)]*\\)"), "");
-        for (std::sregex_iterator it(bare.begin(), bare.end(), word), end; it != end; ++it) {
-          const char letter = (*it)[1].str()[0];
-          ASSERT_NE(std::string("GMSFXYZ").find(letter), std::string::npos) << file << ":" << l;
-          if (letter == 'G' || letter == 'M') {
-            ASSERT_TRUE(codes.count(letter + std::to_string(std::stoi((*it)[2].str()))))
+        std::string junk;
+        for (const GWord& w : WordsOf(l, &junk)) {
+          ASSERT_NE(std::string("GMSFXYZ").find(w.letter), std::string::npos) << file << ":" << l;
+          if (w.letter == 'G' || w.letter == 'M') {
+            ASSERT_TRUE(codes.count(w.letter + std::to_string(static_cast<int>(w.value))))
                 << file << ":" << l;
           }
         }
-        bare = std::regex_replace(bare, word, "");
-        ASSERT_EQ(bare.find_first_not_of(" "), std::string::npos) << file << ":" << l;
+        ASSERT_EQ(junk, "") << file << ":" << l;
       }
     }
   }

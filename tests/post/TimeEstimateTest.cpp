@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "app/core/Reg.h"
@@ -106,18 +106,26 @@ double PlainSeconds(const std::string& file, double rapidRate) {
   double p[3] = {NAN, NAN, NAN}, feed = 0.0;
   bool rapid = true, body = false;
   double t = 0.0;
-  const std::regex word("([GXYZF])(-?[0-9.]+)");
   while (std::getline(in, line)) {
     if (line.rfind("(END HEADER)", 0) == 0) body = true;
     if (line.rfind("(TAIL)", 0) == 0) body = false;
     if (!body || line[0] == '(') continue;
     double q[3] = {p[0], p[1], p[2]};
-    for (std::sregex_iterator it(line.begin(), line.end(), word), end; it != end; ++it) {
-      const char c = (*it)[1].str()[0];
-      const double v = std::stod((*it)[2].str());
-      if (c == 'G') rapid = v == 0.0;
-      if (c == 'F') feed = v;
-      if (c >= 'X' && c <= 'Z') q[c - 'X'] = v;
+    // Words are a letter and a number, with nothing between them.
+    for (size_t i = 0; i < line.size();) {
+      const char c = line[i];
+      size_t end = i + 1;
+      while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) ||
+                                   line[end] == '-' || line[end] == '.')) {
+        ++end;
+      }
+      if (end > i + 1) {
+        const double v = std::stod(line.substr(i + 1, end - i - 1));
+        if (c == 'G') rapid = v == 0.0;
+        if (c == 'F') feed = v;
+        if (c >= 'X' && c <= 'Z') q[c - 'X'] = v;
+      }
+      i = end;
     }
     double d2 = 0.0;
     for (int a = 0; a < 3; ++a) {

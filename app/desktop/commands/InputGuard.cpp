@@ -31,11 +31,16 @@ bool InputGuard::Guarded(QObject* target) const {
 
 bool InputGuard::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      // ESC is how the user stops the running work; it changes nothing in the window.
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return false;
+      if (!Guarded(watched)) return false;
+      ++dropped_;
+      return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
     case QEvent::Wheel:
