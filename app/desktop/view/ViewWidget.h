@@ -22,9 +22,9 @@ class ViewWidget : public QOpenGLWidget {
 
 // What the view draws; the main window owns all of it and registers it once.
 struct VIEW_SCENE {
-  const CPrebenchModel* model = nullptr;        // prebench meshes, min/max
-  const CMillingResults* results = nullptr;     // tool paths, layer copies
-  CTriangleMesh* const* simulation = nullptr;   // the simulation result mesh (may be null)
+  const CPrebenchModel* model = nullptr;            // prebench meshes, min/max
+  const CMillingResults* results = nullptr;         // tool paths, layer copies
+  CTriangleMesh* const* simulation = nullptr;       // the simulation result mesh (may be null)
   const std::vector<DCRV3>* wireContour = nullptr;  // channel contour preview
 };
 void View_SetScene(const VIEW_SCENE& scene);
