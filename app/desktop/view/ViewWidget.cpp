@@ -62,6 +62,8 @@ ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCEN
 
 ViewWidget::~ViewWidget() {
   ReleaseGL();
+  // The context dies in the base class, after this object's members.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
   if (g_view == this) {
     g_view = nullptr;
     g_contextReady = false;
