@@ -41,6 +41,11 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   // Unattended: boxes without a scripted answer take the caller's default instead of
   // waiting for a user (tests, screenshots).
   void SetUnattended(bool on) { unattended_ = on; }
+  // Forgets the scripted answers and the shown boxes.
+  void ResetScript() {
+    answers_.clear();
+    shownBoxes.clear();
+  }
   std::vector<SHOWN_BOX> shownBoxes;
 
   MsgResult Ask(const std::string& text, const std::string& caption, MsgButtons buttons,

@@ -146,7 +146,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
   if (activated_) return;
   activated_ = true;
   // After the window is on screen, as the first activation of the original does.
-  QTimer::singleShot(0, this, [this] { FormActivate(); });
+  QTimer::singleShot(0, this, [this] { FirstActivation(); });
+}
+
+void TfrmMain::FirstActivation() {
+  if (activationDone_) return;
+  activationDone_ = true;
+  FormActivate();
 }
 
 void TfrmMain::FormActivate() {
@@ -304,9 +310,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   // A key press travels up from the focused widget; handle it at its first receiver only.
-  if (event == lastKeyEvent_ && key->timestamp() == lastKeyTime_) return false;
+  if (event == lastKeyEvent_ && key->timestamp() == lastKeyTime_ &&
+      key->keyCombination() == lastKey_)
+    return false;
   lastKeyEvent_ = event;
   lastKeyTime_ = key->timestamp();
+  lastKey_ = key->keyCombination();
   if (undo || redo) {
     if (undo)
       Undo();

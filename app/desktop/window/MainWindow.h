@@ -78,6 +78,10 @@ class TfrmMain : public QMainWindow {
   bool Modified() const { return modified_; }
   bool Updating() const { return updating_; }
 
+  // The first-activation work (project from the command line, update check); runs once.
+  // Showing the window calls it; tests without a screen call it directly.
+  void FirstActivation();
+
   // --- Project commands (File menu) ---
   void mnuFileNewClick();
   void mnuFileOpenClick();
@@ -188,10 +192,12 @@ class TfrmMain : public QMainWindow {
   bool updating_ = false;
   bool modified_ = false;
   bool activated_ = false;
+  bool activationDone_ = false;
   bool destroyed_ = false;
   bool exiting_ = false;
   const QEvent* lastKeyEvent_ = nullptr;  // the key press handled last (see eventFilter)
   quint64 lastKeyTime_ = 0;
+  QKeyCombination lastKey_;
 
   // Side panel.
   ViewWidget* view_ = nullptr;

@@ -52,6 +52,9 @@ void TfrmMain::tbApexChange() {
 void TfrmMain::ApexEntryMode() {
   updating_ = true;
   BASE& b = model_->base;
+  // The record's own entry mode wins over what the box showed before: a project keeps the
+  // apex value it was saved with (angle or height) as the one that counts.
+  cbAngleOrHeight->setCurrentIndex(b.apexByAngle ? 0 : 1);
   if (cbAngleOrHeight->currentIndex() == 1) {
     b.apexByAngle = false;
     SetLength(edAngleOrHeight, b.apexHeight);
