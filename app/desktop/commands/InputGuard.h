@@ -17,6 +17,10 @@ class InputGuard : public QObject {
   InputGuard(const InputGuard&) = delete;
   InputGuard& operator=(const InputGuard&) = delete;
 
+  // Puts the guard ahead of event filters installed after it (the status-bar progress
+  // installs one that would take ESC first).
+  void Raise();
+
   // Number of user inputs held back so far (tests).
   int Dropped() const { return dropped_; }
 
@@ -25,6 +29,8 @@ class InputGuard : public QObject {
 
  private:
   bool Guarded(QObject* target) const;
+  // The per-job progress window when it is shown.
+  static QWidget* VisibleBars();
 
   QPointer<QWidget> window_;
   QPointer<QWidget> view_;
