@@ -12,8 +12,9 @@ namespace {
 
 // A spiral of short cutting moves with falling feed, in the post processor's format.
 std::string SpiralProgram(int moves) {
-  std::string text = "(BLOCK THICKNESS 254 mm)\r\nS6000\r\nG21 (METRIC)\r\nG0X0.00Y0.00\r\n"
-                     "G0Z300.00\r\nG1Z250.00F1270\r\n";
+  std::string text =
+      "(BLOCK THICKNESS 254 mm)\r\nS6000\r\nG21 (METRIC)\r\nG0X0.00Y0.00\r\n"
+      "G0Z300.00\r\nG1Z250.00F1270\r\n";
   char line[96];
   for (int i = 1; i <= moves; ++i) {
     const double a = i * 0.02, r = 500.0 - i * 0.005;
