@@ -10,12 +10,15 @@ vornbase="$build/bin/vornbase"
 out="$root/docs/pictures"
 mkdir -p "$out"
 run=("$vornbase")
+# A private application folder: the pictures never depend on the view file of whoever runs this.
+appdir="$(mktemp -d)"
+trap 'rm -rf "$appdir"' EXIT
 # The render command needs an OpenGL context: use a virtual display when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   run=(xvfb-run -a -s "-screen 0 1920x1200x24" "$vornbase")
 fi
 sample="$root/samples/junction8.PRE"
-"${run[@]}" --render "$sample" -o "$out/junction8-iso.png" --size 1200x800 --view iso
-"${run[@]}" --render "$sample" -o "$out/junction8-paths.png" --size 1200x800 --view iso --paths
+"${run[@]}" --render "$sample" -o "$out/junction8-iso.png" --size 1200x800 --view iso --appdir "$appdir" --force
+"${run[@]}" --render "$sample" -o "$out/junction8-paths.png" --size 1200x800 --view iso --paths --appdir "$appdir" --force
 "${run[@]}" --render "$sample" -o "$out/junction8-simulation.png" --size 1200x800 --view iso \
-  --paths --simulation
+  --paths --simulation --appdir "$appdir" --force
