@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QOpenGLContext>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +38,11 @@ CAMERA Camera() { return {Get(View.eye), Get(View.center), Get(View.up), View.fo
 class Navigation : public ::testing::Test {
  protected:
   void SetUp() override {
+    {
+      // The widget needs a window-system GL context (an X server: run under xvfb-run).
+      QOpenGLContext probe;
+      if (!probe.create()) GTEST_SKIP() << "no window-system OpenGL context on this platform";
+    }
     div_SetAppBaseName("vornbase");
     div_SetAppFolder(tmp_.path().string());
     viewtest::ResetView();
@@ -54,6 +60,7 @@ class Navigation : public ::testing::Test {
     View_Redraw();
   }
   void TearDown() override {
+    if (!main_) return;
     View_Term();
     main_.reset();
     View_SetScene(VIEW_SCENE{});

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
+#include "app/core/FrontEnd.h"
 #include "app/desktop/view/SceneDraw.h"
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
@@ -117,6 +118,7 @@ void ViewWidget::paintGL() {
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View_LoadMatrices();
   View_DrawScene(g_scene, *lists_, 50, 70);
+  DisplayHintClear();
   View.painting = 0;
 }
 
