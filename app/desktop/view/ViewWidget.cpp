@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QRubberBand>
@@ -108,6 +109,21 @@ void ViewWidget::initializeGL() {
 void ViewWidget::resizeGL(int, int) {
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View.redrawPending = 1;
+}
+
+void ViewWidget::paintEvent(QPaintEvent* e) {
+  QOpenGLWidget::paintEvent(e);
+  // The context is made for the first paint; say once when there is none. Nobody would see
+  // a box on the offscreen platform, which has no window-system context at all.
+  if (contextChecked_ || QGuiApplication::platformName() == "offscreen") return;
+  contextChecked_ = true;
+  if (!context() || !isValid()) {
+    eah_Ask(":-)~ hrc == NULL", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
+    return;
+  }
+  makeCurrent();
+  if (QOpenGLContext::currentContext() != context())
+    eah_Ask("Could not MakeCurrent", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
 }
 
 void ViewWidget::paintGL() {
@@ -328,6 +344,11 @@ void View_Redraw() {
   View_GetView();
   View.redrawPending = 1;
   if (g_view && g_view->isVisible()) g_view->repaint();
+}
+
+double View_PixelsToWorld(double pixels) {
+  View_GetView();
+  return View_PixelsToWorld(View, pixels);
 }
 
 void View_ZoomAll(const CVec3& min, const CVec3& max) {
