@@ -298,3 +298,16 @@ TEST_F(Navigation, TermWritesTheViewFileWithThePlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Navigation, StalePaintingByteFromAFileDoesNotStopPainting) {
+  View.painting = 1;  // as a theme saved at an odd moment could bring it
+  View.backgroundColor[0] = 0.0, View.backgroundColor[1] = 0.0, View.backgroundColor[2] = 1.0;
+  const QImage image = view_->grabFramebuffer();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(viewtest::SameColour(viewtest::Pixel(image, image.width() - 3, 3), Qt::blue, 1));
+  EXPECT_EQ(Val(View.painting), 0);
+}
+
+}  // namespace

@@ -129,13 +129,17 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 void ViewWidget::paintGL() {
   // The widget draws into its own buffer, which may be new (after a resize) or undefined, so
   // every paint draws the whole scene.
-  if (!View.paintEnabled || View.painting) return;
+  // The re-entry guard is the widget's own: a loaded view file or theme brings a `painting`
+  // byte of its own, which must not stop the view for good.
+  if (!View.paintEnabled || painting_) return;
+  painting_ = true;
   View.painting = 1;
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View_LoadMatrices();
   View_DrawScene(g_scene, *lists_, 50, 70);
   DisplayHintClear();
   View.painting = 0;
+  painting_ = false;
 }
 
 void ViewWidget::SetCursorId(int id) {

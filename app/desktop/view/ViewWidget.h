@@ -64,6 +64,7 @@ class ViewWidget : public QOpenGLWidget {
   VIEW_ARMED armed_;
   int cursorId_ = 0;
   bool contextChecked_ = false;
+  bool painting_ = false;
   QTimer* timMouseWheel_ = nullptr;
   QRubberBand* band_ = nullptr;
   std::unique_ptr<SCENE_LISTS> lists_;
