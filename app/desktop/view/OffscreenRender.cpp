@@ -206,6 +206,7 @@ bool OffscreenRenderer::Init(const QSize& size, std::string& error) {
   CopyText(View.glVersion, glGetString(GL_VERSION));
   CopyText(View.gluVersion, gluGetString(GLU_VERSION));
   View_SetupGL();
+  View_WatchMeshes();
   ready_ = true;
   return true;
 }
