@@ -127,6 +127,47 @@ void BM_SrfComp(benchmark::State& state) {
 }
 BENCHMARK(BM_SrfComp);
 
+// The same queries answered for the true ball (what the milling uses for a ball end).
+void BM_SrfCompBall(benchmark::State& state) {
+  Fixture& f = Fx();
+  tdef_Init();
+  TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+  TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+  TComp_srfBuildSearchStructure(f.mesh.get(), 0.0);
+  size_t i = 0;
+  double sink = 0.0;
+  for (auto _ : state) {
+    sink += TComp_srfComp(f.samples[i]);
+    if (++i == f.samples.size()) i = 0;
+  }
+  benchmark::DoNotOptimize(sink);
+  TComp_srfTerm();
+  tdef_Term();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SrfCompBall);
+
+// The check of a straight move of the ball between neighbouring compensated samples.
+void BM_SweepClear(benchmark::State& state) {
+  Fixture& f = Fx();
+  tdef_Init();
+  TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+  TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+  TComp_srfBuildSearchStructure(f.mesh.get(), 0.0);
+  std::vector<CVec3> tips;
+  for (const DCRV3& p : f.samples) tips.emplace_back(p.x, p.y, TComp_srfComp(p));
+  size_t i = 1, clear = 0;
+  for (auto _ : state) {
+    clear += TComp_srfSweepClear(tips[i - 1], tips[i], 0.01) ? 1 : 0;
+    if (++i == tips.size()) i = 1;
+  }
+  benchmark::DoNotOptimize(clear);
+  TComp_srfTerm();
+  tdef_Term();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SweepClear);
+
 void BM_CalculateToolPath(benchmark::State& state) {
   Fixture& f = Fx();
   Rad_SetJobCount(static_cast<int>(state.range(0)));

@@ -283,7 +283,12 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
     eah_Message("Problem with tool definition (too few points)");
     return true;
   }
-  TComp_srfInit(radTool);
+  // The ball end, the cutter of the milling setup, is compensated as the true ball; the chord
+  // profile would let it cut up to its tolerance deep.
+  if (type == 'R')
+    TComp_srfInitBall(radTool, cnc.toolRadius + cnc.materialLeft);
+  else
+    TComp_srfInit(radTool);
   if (TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
 
   const double stepAlong = cnc.stepAlong;
