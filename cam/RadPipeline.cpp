@@ -50,8 +50,6 @@ RadPipeline::RadPipeline(const std::vector<DCRV3>& path, const RAD_PARMS& rp, in
   }
   const int64_t n = static_cast<int64_t>(samples_.size());
   items_[kCompensate] = n;
-  items_[kRefine] = std::max<int64_t>(n - 1, 0);
-  inserted_.resize(static_cast<size_t>((items_[kRefine] + kBlock - 1) / kBlock));
   for (auto& c : next_) c.store(0, std::memory_order_relaxed);
 }
 
@@ -79,15 +77,27 @@ void RadPipeline::RefineMove(const DCRV3& a, const DCRV3& b, int depth, std::vec
   RefineMove(m, b, depth + 1, out, after);
 }
 
-// The thinned move from kept point a to kept point b: when it cuts too deep, the point half
-// way between is kept as well, and both halves are checked in turn. Neighbouring points were
-// refined already.
-void RadPipeline::CheckMove(int64_t a, int64_t b) {
-  if (b - a < 2 || Clear(dense_[a], dense_[b])) return;
-  const int64_t m = a + (b - a) / 2;
-  keep_[m] = 3;
-  CheckMove(a, m);
-  CheckMove(m, b);
+// The thinned move from kept point a to kept point b. When it cuts too deep, the farthest
+// point that a reaches without cutting too deep is kept as well, and the rest of the move is
+// taken from there (the fewest added points where the depth grows with the length of the
+// move); a move between neighbouring points is refined by new points.
+void RadPipeline::CheckMove(int64_t a, int64_t b, std::vector<INSERTED>& out) {
+  while (b - a >= 2 && !Clear(dense_[a], dense_[b])) {
+    int64_t lo = a + 2, hi = b - 1, best = a + 1;
+    while (lo <= hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (Clear(dense_[a], dense_[mid])) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (best == a + 1) RefineMove(dense_[a], dense_[a + 1], 0, out, a);
+    keep_[best] = 3;
+    a = best;
+  }
+  if (b - a == 1) RefineMove(dense_[a], dense_[b], 0, out, a);
 }
 
 void RadPipeline::Block(int stage, int64_t first, int64_t last) {
@@ -151,10 +161,12 @@ void RadPipeline::Block(int stage, int64_t first, int64_t last) {
       }
       break;
     }
-    case kCheck:
+    case kCheck: {
+      std::vector<INSERTED>& out = inserted_[first / kBlock];
       for (int64_t j = first; j < last; ++j)
-        if (!(dense_[kept_[j + 1]].flag & CRV_SUBCRV)) CheckMove(kept_[j], kept_[j + 1]);
+        if (!(dense_[kept_[j + 1]].flag & CRV_SUBCRV)) CheckMove(kept_[j], kept_[j + 1], out);
       break;
+    }
     default: break;
   }
 }
@@ -221,95 +233,136 @@ void RadPipeline::Completion::operator()() noexcept {
   ++r.phase_;
 }
 
+namespace {
+
+// pts with the inserted points (each list in order, lists in block order) after the points
+// they follow; only the points for which take() holds, and the inserted ones after them.
+template <class INS, class TAKE>
+std::vector<DCRV3> Merge(const std::vector<DCRV3>& pts, const std::vector<std::vector<INS>>& ins,
+                         TAKE take) {
+  size_t extra = 0;
+  for (const auto& b : ins) extra += b.size();
+  std::vector<DCRV3> out;
+  out.reserve(pts.size() + extra);
+  size_t blk = 0, k = 0;
+  for (int64_t i = 0; i < static_cast<int64_t>(pts.size()); ++i) {
+    if (take(i)) out.push_back(pts[i]);
+    while (blk < ins.size()) {
+      if (k == ins[blk].size()) {
+        ++blk;
+        k = 0;
+        continue;
+      }
+      if (ins[blk][k].after != i) break;
+      out.push_back(ins[blk][k++].p);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int64_t RadPipeline::Inserted() const {
+  int64_t n = 0;
+  for (const auto& b : inserted_) n += static_cast<int64_t>(b.size());
+  return n;
+}
+
 void RadPipeline::Join() {
   if (broken_.load()) return;
   switch (phase_) {
-    case kCompensate: break;
-    case kRefine: {
-      // The samples with the points the refinement put between them, then without repeats
-      // and points on straight lines.
-      size_t extra = 0;
-      for (const auto& b : inserted_) extra += b.size();
-      refined_ = static_cast<int64_t>(extra);
-      dense_.reserve(samples_.size() + extra);
-      size_t blk = 0, k = 0;
-      for (int64_t i = 0; i < static_cast<int64_t>(samples_.size()); ++i) {
-        dense_.push_back(samples_[i]);
-        while (blk < inserted_.size()) {
-          if (k == inserted_[blk].size()) {
-            ++blk;
-            k = 0;
-            continue;
-          }
-          if (inserted_[blk][k].after != i) break;
-          dense_.push_back(inserted_[blk][k++].p);
-        }
+    case kCompensate:
+      if (!rp_.dataReduction) {
+        // Every move between neighbouring samples is checked and refined.
+        items_[kRefine] = std::max<int64_t>(static_cast<int64_t>(samples_.size()) - 1, 0);
+        inserted_.resize(static_cast<size_t>((items_[kRefine] + kBlock - 1) / kBlock));
+        break;
       }
+      // With thinning only the moves that remain are checked: far fewer, and a thinned move
+      // that keeps to the tolerance needs no refinement of the samples it passes.
+      dense_.swap(samples_);
+      div_RemovePointsOnLine(dense_);
+      PrepareCurvature();
+      break;
+    case kRefine: {
+      refined_ = Inserted();
+      result_ = Merge(samples_, inserted_, [](int64_t) { return true; });
       std::vector<DCRV3>().swap(samples_);
       std::vector<std::vector<INSERTED>>().swap(inserted_);
-      div_RemovePointsOnLine(dense_);
-      const int64_t n = static_cast<int64_t>(dense_.size());
-      if (!rp_.dataReduction || n <= 6) {
-        result_.swap(dense_);
-        break;  // nothing more to do: the later stages have no items
-      }
-      X_.resize(n);
-      Y_.resize(n);
-      Z_.resize(n);
-      S_.resize(n);
-      for (int64_t i = 0; i < n; ++i) {
-        X_[i] = static_cast<float>(dense_[i].x);
-        Y_[i] = static_cast<float>(dense_[i].y);
-        Z_[i] = static_cast<float>(dense_[i].z);
-        if (i == 0) {
-          S_[i] = 0.0f;
-        } else {
-          const double dx = dense_[i].x - dense_[i - 1].x, dy = dense_[i].y - dense_[i - 1].y,
-                       dz = dense_[i].z - dense_[i - 1].z;
-          S_[i] = S_[i - 1] + static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-      }
-      kappa_.assign(n, 0.0);
-      kind_.assign(n, 0);
-      items_[kCurvature] = n;
+      div_RemovePointsOnLine(result_);
       break;
     }
     case kCurvature: {
-      // The running decision: curvature and length since the last kept point.
       const int64_t n = static_cast<int64_t>(dense_.size());
       if (n == 0) break;
       keep_.assign(n, 0);
-      double acc = 0.0, lastS = 0.0;
-      for (int64_t i = 0; i < n; ++i) {
-        if (kind_[i] != 0) {
-          keep_[i] = 1;
-          continue;
-        }
-        acc += kappa_[i] * (S_[i] - S_[i - 1]);
-        if (acc > rp_.kappaMaxAngle || S_[i] - lastS > rp_.kappaMaxLength) {
-          keep_[i] = 1;
-          acc = 0.0;
-          lastS = S_[i];
+      if (n <= 6) {
+        // Too short to thin: every point stays.
+        std::fill(keep_.begin(), keep_.end(), 1);
+      } else {
+        // The running decision: curvature and length since the last kept point.
+        double acc = 0.0, lastS = 0.0;
+        for (int64_t i = 0; i < n; ++i) {
+          if (kind_[i] != 0) {
+            keep_[i] = 1;
+            continue;
+          }
+          acc += kappa_[i] * (S_[i] - S_[i - 1]);
+          if (acc > rp_.kappaMaxAngle || S_[i] - lastS > rp_.kappaMaxLength) {
+            keep_[i] = 1;
+            acc = 0.0;
+            lastS = S_[i];
+          }
         }
       }
       std::vector<double>().swap(kappa_);
       std::vector<int8_t>().swap(kind_);
+      std::vector<float>().swap(X_);
+      std::vector<float>().swap(Y_);
+      std::vector<float>().swap(Z_);
+      std::vector<float>().swap(S_);
       for (int64_t i = 0; i < n; ++i)
         if (keep_[i]) kept_.push_back(i);
       items_[kCheck] = std::max<int64_t>(static_cast<int64_t>(kept_.size()) - 1, 0);
+      inserted_.resize(static_cast<size_t>((items_[kCheck] + kBlock - 1) / kBlock));
       break;
     }
     case kCheck: {
-      const int64_t n = static_cast<int64_t>(dense_.size());
-      if (n == 0) break;
-      result_.clear();
-      for (int64_t i = 0; i < n; ++i) {
-        if (keep_[i] == 3) ++refinedKeeps_;
-        if (keep_[i]) result_.push_back(dense_[i]);
-      }
+      if (dense_.empty()) break;
+      refined_ = Inserted();
+      for (uint8_t k : keep_) refinedKeeps_ += k == 3 ? 1 : 0;
+      result_ = Merge(dense_, inserted_, [this](int64_t i) { return keep_[i] != 0; });
       std::vector<DCRV3>().swap(dense_);
+      std::vector<std::vector<INSERTED>>().swap(inserted_);
       break;
     }
     default: break;
   }
+}
+
+void RadPipeline::PrepareCurvature() {
+  const int64_t n = static_cast<int64_t>(dense_.size());
+  if (n <= 6) {
+    items_[kCurvature] = 0;
+    return;
+  }
+  X_.resize(n);
+  Y_.resize(n);
+  Z_.resize(n);
+  S_.resize(n);
+  for (int64_t i = 0; i < n; ++i) {
+    X_[i] = static_cast<float>(dense_[i].x);
+    Y_[i] = static_cast<float>(dense_[i].y);
+    Z_[i] = static_cast<float>(dense_[i].z);
+    if (i == 0) {
+      S_[i] = 0.0f;
+    } else {
+      const double dx = dense_[i].x - dense_[i - 1].x, dy = dense_[i].y - dense_[i - 1].y,
+                   dz = dense_[i].z - dense_[i - 1].z;
+      S_[i] = S_[i - 1] + static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+  }
+  kappa_.assign(n, 0.0);
+  kind_.assign(n, 0);
+  items_[kCurvature] = n;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The work of one tool path calculation, shared by its worker threads. The path is sampled
 // once; the workers then take small blocks of it from a common counter, stage by stage
-// (compensation, refinement of moves that would cut into the part, curvature, check of the
-// thinned moves), and meet between the stages, where one of them joins the blocks. Every
-// stage sees the whole path, so the result does not depend on how many workers ran or which
-// worker took which block; and as blocks are taken on demand, costly parts of the path do not
-// hold up one worker while the others wait.
+// (compensation; then either the refinement of every move that would cut into the part, or,
+// when the path is thinned, the curvature and the check and refinement of the thinned moves), and
+// meet between the stages, where one of them joins the blocks. Every stage sees the whole path, so
+// the result does not depend on how many workers ran or which worker took which block; and as
+// blocks are taken on demand, costly parts of the path do not hold up one worker while the others
+// wait.
 #include <atomic>
 #include <barrier>
 #include <cstdint>
@@ -24,8 +25,10 @@ struct RAD_PARMS {
   double kappaMaxLength = 2.0;
   double kappaFitLength = 2.0;
   // Deepest cut (mm, along the surface normal) a straight move of a ball end may make between
-  // two path points; moves are refined until they keep to it.
-  double gougeTolerance = 0.01;
+  // two path points; moves are refined until they keep to it. The G-code carries two
+  // decimals, which moves a point by up to 0.0087 mm: 0.004 keeps the written moves within
+  // 0.01 mm of the part on every sample (0.0099 at most, measured).
+  double gougeTolerance = 0.004;
   // Shortest move (mm in XY) that is still halved when it cuts too deep.
   double refineFloor = 0.001;
 };
@@ -67,7 +70,9 @@ class RadPipeline {
   bool Clear(const DCRV3& a, const DCRV3& b) const;
   void RefineMove(const DCRV3& a, const DCRV3& b, int depth, std::vector<INSERTED>& out,
                   int64_t after) const;
-  void CheckMove(int64_t a, int64_t b);
+  void CheckMove(int64_t a, int64_t b, std::vector<INSERTED>& out);
+  void PrepareCurvature();
+  int64_t Inserted() const;
   void Progress(RadJob& job, int stage, int64_t done) const;
 
   RAD_PARMS rp_;
@@ -79,7 +84,7 @@ class RadPipeline {
   std::atomic<int64_t> next_[kStages] = {};
 
   std::vector<DCRV3> samples_;
-  std::vector<std::vector<INSERTED>> inserted_;  // per block of the refinement
+  std::vector<std::vector<INSERTED>> inserted_;  // per block of the refinement or the check
   std::vector<DCRV3> dense_;
   std::vector<float> X_, Y_, Z_, S_;
   std::vector<double> kappa_;

@@ -29,6 +29,8 @@ struct FACE {
   // Bound from the face's plane z = pz + px x + py y: no tip over the face lies above the
   // drop of the cutter onto the whole plane, pz + px P.x + py P.y + lift (infinite: none).
   double px, py, pz, lift;
+  CVec3 sc;  // a sphere round the face: centre and radius
+  double sr;
   BALL_TRI t;  // the corners, and what the exact ball reads
 };
 
@@ -401,6 +403,11 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
   f.zlo = std::min({a.z, b.z, c.z});
   f.zhi = std::max({a.z, b.z, c.z});
   PlaneDirection(a, b, c, f.cphi, f.sphi);
+  f.sc = (a + b + c) / 3.0;
+  f.sr = std::sqrt(std::max(
+             {(a - f.sc).Dot(a - f.sc), (b - f.sc).Dot(b - f.sc), (c - f.sc).Dot(c - f.sc)})) *
+             (1.0 + 1e-12) +
+         1e-12;
   f.px = f.py = f.pz = 0.0;
   f.lift = std::numeric_limits<double>::infinity();
   const CVec3 n = (b - a).Cross(c - a);
@@ -567,6 +574,8 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
   if (!(lim > 0.0)) return true;
   const double lim2 = lim * lim;
   const CVec3 c0 = tipFrom + CVec3(0.0, 0.0, R), c1 = tipTo + CVec3(0.0, 0.0, R);
+  const CVec3 dc = c1 - c0;
+  const double uu = dc.Dot(dc);
   const double xlo = std::min(c0.x, c1.x) - lim, xhi = std::max(c0.x, c1.x) + lim;
   const double ylo = std::min(c0.y, c1.y) - lim, yhi = std::max(c0.y, c1.y) + lim;
   const double zlo = std::min(c0.z, c1.z) - lim, zhi = std::max(c0.z, c1.z) + lim;
@@ -590,6 +599,14 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
         if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi)) continue;
         const FACE& pl = g.faces[f.face];
         if (!(pl.zlo < zhi)) continue;
+        // The move passes the sphere round the face farther than the limit.
+        {
+          const CVec3 w = pl.sc - c0;
+          const double u = uu > 0.0 ? std::clamp(w.Dot(dc) / uu, 0.0, 1.0) : 0.0;
+          const CVec3 e = w - dc * u;
+          const double reach = lim + pl.sr;
+          if (e.Dot(e) >= reach * reach) continue;
+        }
         const BALL_TRI& t = pl.t;
         if (t.n.z != 0.0 || t.n.x != 0.0 || t.n.y != 0.0) {
           // A move that stays on one side of the face's plane, farther than the limit, keeps
@@ -597,7 +614,9 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
           const double d0 = t.n.Dot(c0 - t.a), d1 = t.n.Dot(c1 - t.a);
           if ((d0 >= lim && d1 >= lim) || (d0 <= -lim && d1 <= -lim)) continue;
         }
-        if (ball_SegmentTriangleDist2(c0, c1, t.a, t.b, t.c) < lim2) return false;
+        // The ends stand where the ball touches without cutting: only what lies between them
+        // can come nearer.
+        if (ball_SegmentTriangleDist2(c0, c1, t.a, t.b, t.c, false) < lim2) return false;
       }
     }
   return true;

@@ -124,7 +124,7 @@ double ball_Centre(const BALL_TRI& t, double px, double py, double r) {
 }
 
 double ball_SegmentTriangleDist2(const CVec3& p, const CVec3& q, const CVec3& a, const CVec3& b,
-                                 const CVec3& c) {
+                                 const CVec3& c, bool ends) {
   const CVec3 nn = (b - a).Cross(c - a);
   const double edges = std::min({SegmentSegmentDist2(p, q, a, b), SegmentSegmentDist2(p, q, b, c),
                                  SegmentSegmentDist2(p, q, c, a)});
@@ -138,5 +138,6 @@ double ball_SegmentTriangleDist2(const CVec3& p, const CVec3& q, const CVec3& a,
         nn.Dot((a - c).Cross(x - c)) >= 0.0)
       return 0.0;
   }
+  if (!ends) return edges;
   return std::min({edges, PointTriangleDist2(p, a, b, c, nn), PointTriangleDist2(q, a, b, c, nn)});
 }

@@ -23,5 +23,8 @@ void ball_Prepare(const CVec3& a, const CVec3& b, const CVec3& c, BALL_TRI& t);
 double ball_Centre(const BALL_TRI& t, double px, double py, double r);
 
 // Squared distance between the segment pq and the triangle abc (also when abc has no area).
+// Without `ends` the distances of p and q themselves to the triangle are left out: the result
+// is then the distance only where it is below theirs (the nearest pair of a segment and a
+// triangle joins an end of the segment to the triangle, an edge to the segment, or they cross).
 double ball_SegmentTriangleDist2(const CVec3& p, const CVec3& q, const CVec3& a, const CVec3& b,
-                                 const CVec3& c);
+                                 const CVec3& c, bool ends = true);
