@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
@@ -187,6 +189,33 @@ void BM_CalculateToolPath(benchmark::State& state) {
   state.counters["peakMB"] = PeakRssMb();
 }
 BENCHMARK(BM_CalculateToolPath)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The jobs alone, over a structure built once: what more threads speed up.
+void BM_CompensationJobs(benchmark::State& state) {
+  Fixture& f = Fx();
+  Rad_SetJobCount(static_cast<int>(state.range(0)));
+  std::unique_ptr<CTriangleMesh> mesh(bf_ConcatenateMeshes(f.model->base));
+  if (Rad_Init(mesh.get(), 0.0, "Calculating tool path...")) state.SkipWithError("init failed");
+  size_t out = 0;
+  const double cpu0 = ProcessCpuSeconds();
+  for (auto _ : state) {
+    if (Rad_RunThreads(f.spiral)) state.SkipWithError("start failed");
+    while (!Rad_ThreadsDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::vector<DCRV3> path;
+    Rad_ConcatenateThreads(path);
+    out = path.size();
+  }
+  state.counters["cpuSec"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["resultPts"] = static_cast<double>(out);
+  Rad_Term();
+  Rad_SetJobCount(0);
+}
+BENCHMARK(BM_CompensationJobs)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

@@ -214,7 +214,8 @@ void RadPipeline::Work(RadJob& job) noexcept {
     broken_.store(true);
     barrier_.arrive_and_drop();
   }
-  Finish(job, ok ? 3 : 2);
+  // A result with missing parts must not pass as finished.
+  Finish(job, ok && !broken_.load() ? 3 : 2);
 }
 
 void RadPipeline::Withdraw() {

@@ -402,7 +402,10 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
   f.yhi = std::max({a.y, b.y, c.y});
   f.zlo = std::min({a.z, b.z, c.z});
   f.zhi = std::max({a.z, b.z, c.z});
-  PlaneDirection(a, b, c, f.cphi, f.sphi);
+  // The plane through the steepest descent is the profile's way to the interior of a face.
+  f.cphi = 1.0;
+  f.sphi = 0.0;
+  if (!g.ball) PlaneDirection(a, b, c, f.cphi, f.sphi);
   f.sc = (a + b + c) / 3.0;
   f.sr = std::sqrt(std::max(
              {(a - f.sc).Dot(a - f.sc), (b - f.sc).Dot(b - f.sc), (c - f.sc).Dot(c - f.sc)})) *
