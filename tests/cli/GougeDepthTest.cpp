@@ -217,7 +217,12 @@ double DeepestCut(const std::vector<Move>& moves, const Buckets& tris, double r,
   return deepest;
 }
 
-class GougeDepth : public ::testing::TestWithParam<const char*> {
+struct Case {
+  const char* name;
+  double layers;  // 0: the sample as it is; else blocks of a thickness that gives this many
+};
+
+class GougeDepth : public ::testing::TestWithParam<Case> {
  protected:
   // Mills the sample with the given extra arguments; returns the written files' names.
   std::vector<std::string> Mill(const std::string& project, const std::string& out,
@@ -240,9 +245,22 @@ class GougeDepth : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(GougeDepth, SameGCodeForEveryJobCountAndNoMoveCutsIn) {
-  const std::string name = GetParam();
-  const std::string project = testsupport::SourcePath("samples/" + name + ".PRE");
-  ASSERT_TRUE(std::filesystem::exists(project)) << project;
+  const std::string name = GetParam().name;
+  const std::string sample = testsupport::SourcePath("samples/" + name + ".PRE");
+  ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+  const std::string project = tmp_.File(name + ".PRE");
+  std::filesystem::copy_file(sample, project);
+  if (GetParam().layers > 0) {
+    RecorderFrontEnd rec;
+    cnc.Default();
+    CPrebenchModel probe;
+    ASSERT_FALSE(b_OpenBase(probe.base, project));
+    ASSERT_EQ(probe.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+    const double t = probe.base.max.z / GetParam().layers;
+    ASSERT_EQ(testsupport::RunCli("--appdir " + Q(tmp_.File("app")) + " set " + Q(project) +
+                                  " blockThickness=" + std::to_string(t)),
+              0);
+  }
   std::filesystem::create_directories(tmp_.File("j1"));
   const std::vector<std::string> files = Mill(project, "j1/" + name + ".NC", "--jobs 1");
   ASSERT_FALSE(files.empty());
@@ -291,8 +309,10 @@ TEST_P(GougeDepth, SameGCodeForEveryJobCountAndNoMoveCutsIn) {
   EXPECT_LE(deepest, kDepthBound + kWritten) << name;
 }
 
+// The samples as shipped, and one cut into thin layers (many links between pieces).
 INSTANTIATE_TEST_SUITE_P(Samples, GougeDepth,
-                         ::testing::Values("junction8", "junction2", "deadend", "rooftop",
-                                           "channel"));
+                         ::testing::Values(Case{"junction8", 0}, Case{"junction2", 0},
+                                           Case{"deadend", 0}, Case{"rooftop", 0},
+                                           Case{"channel", 0}, Case{"junction2", 2.5}));
 
 }  // namespace
