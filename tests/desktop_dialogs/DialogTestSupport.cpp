@@ -13,8 +13,9 @@ void DialogTest::SetUp() {
   cnc.Default();
   cncBackup.Default();
   mac_Default(mac);
-  dlg_SetFileDialogHook([this](const FileDialogRequest&) {
+  dlg_SetFileDialogHook([this](const FileDialogRequest& request) {
     ++fileDialogs;
+    lastRequest = request;
     if (files_.empty()) return QString();
     const QString path = files_.front();
     files_.pop_front();

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "app/core/RecorderFrontEnd.h"
+#include "app/desktop/dialogs/DialogSupport.h"
 #include "tests/support/TestSupport.h"
 
 class DialogTest : public ::testing::Test {
@@ -21,6 +22,7 @@ class DialogTest : public ::testing::Test {
   // The next file dialogs answer these paths, in order ("" = cancelled).
   void QueueFile(const QString& path) { files_.push_back(path); }
   int fileDialogs = 0;
+  FileDialogRequest lastRequest;  // what the last file dialog was asked to show
 
   testsupport::TempDir tmp;
   RecorderFrontEnd fe;

@@ -22,6 +22,7 @@ class ToolDialogTest : public DialogTest {
  protected:
   // Shows a fresh dialog (the show handler fills it from the records).
   TfrmTool& Open() {
+    dlg_.reset();  // one at a time, as the window makes them
     dlg_ = std::make_unique<TfrmTool>(nullptr);
     dlg_->show();
     return *dlg_;
@@ -323,6 +324,14 @@ TEST_F(ToolDialogTest, CancelAfterImportKeepsTheImportedParameters) {
   EXPECT_EQ(cnc.stepOver, 1.5);
   EXPECT_STREQ(cnc.fileName, path.c_str());
   EXPECT_TRUE(fe.boxes.empty());
+  EXPECT_EQ(lastRequest.title, "Open \u00a8VORN 4D Tool Definition");
+
+  // The next dialog (the window makes one per opening) offers the same file for export.
+  Open();
+  Click("sbExport");
+  EXPECT_EQ(lastRequest.title, "Save VORN 4D Tool Definition");
+  EXPECT_EQ(lastRequest.fileName.toStdString(), tmp.File("mill6"));
+  EXPECT_EQ(lastRequest.folder.toStdString(), tmp.path().string());  // via "CncParmDir"
 }
 
 TEST_F(ToolDialogTest, ImportOfABadFileSaysSoAndShowsTheDefaults) {

@@ -48,9 +48,10 @@ class TfrmTool : public QDialog {
   // Fills tool from the tool page; on an error shows it and sets the modal result to 3.
   void GetToolInfo(Cnc& tool);
 
-  // Folder of tool files ("CncParmDir") and the tool file last exported or imported.
+  // Folder of tool files ("CncParmDir") and the tool file last exported or imported (kept
+  // while the program runs, whichever dialog object showed it).
   const QString& ToolFolder() const { return toolFolder_; }
-  const QString& LastToolFile() const { return lastToolFile_; }
+  static const QString& LastToolFile() { return lastToolFile_; }
 
   void reject() override;
 
@@ -98,6 +99,6 @@ class TfrmTool : public QDialog {
   QToolButton *sbExport_, *sbImport_, *sbDefault_, *sbLoadDefaults_;
 
   QString toolFolder_;
-  QString lastToolFile_;
+  static inline QString lastToolFile_;
   int modalResult_ = 1;
 };
