@@ -258,6 +258,19 @@ TEST_F(ToolDialogTest, MachineTextsKeepCrLfLineEnds) {
   EXPECT_TRUE(fe.boxes.empty());
 }
 
+TEST_F(ToolDialogTest, MachineTextsInAnOldCodePageSurviveAnUnchangedOk) {
+  std::strcpy(mac.macHeader, "(Fr\xe4se \xd8 12)\r\nM3\r\n");  // Latin-1 bytes
+  Open();
+  EXPECT_EQ(Child<QPlainTextEdit>(*dlg_, "MemoHead")->toPlainText(),
+            QString::fromUtf8("(Fr\u00e4se \u00d8 12)\nM3\n"));
+  Click("butOK");
+  EXPECT_STREQ(mac.macHeader, "(Fr\xe4se \xd8 12)\r\nM3\r\n");
+  Open();
+  Child<QPlainTextEdit>(*dlg_, "MemoHead")->appendPlainText("M8");
+  Click("butOK");
+  EXPECT_STREQ(mac.macHeader, "(Fr\u00e4se \u00d8 12)\r\nM3\r\n\r\nM8");  // edited: UTF-8
+}
+
 TEST_F(ToolDialogTest, OkOnAnUnchangedDialogChangesOnlyOffsetSideGougeAndStepAlong) {
   cnc.addToRadius = 3.0;
   cnc.addToX = 4.0;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -39,9 +40,13 @@ QString FieldText(const char* field, size_t size) {
   return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, size)));
 }
 
-// Machine texts keep CR LF line ends on disk; the memos work with bare line feeds.
+// Machine texts keep CR LF line ends on disk; the memos work with bare line feeds. Texts
+// written by older programs in an 8-bit code page are shown as Latin-1 rather than garbled.
 QString MachineToMemo(const char* field, size_t size) {
-  QString text = FieldText(field, size);
+  const QByteArray bytes(field, static_cast<qsizetype>(strnlen(field, size)));
+  QStringDecoder utf8(QStringConverter::Utf8);
+  QString text = utf8(bytes);
+  if (utf8.hasError()) text = QString::fromLatin1(bytes);
   text.replace("\r\n", "\n");
   return text;
 }
@@ -141,6 +146,8 @@ void TfrmTool::FormShow() {
   SetScallopHeight();
   MemoHead_->setPlainText(MachineToMemo(mac.macHeader, sizeof mac.macHeader));
   MemoTail_->setPlainText(MachineToMemo(mac.macTail, sizeof mac.macTail));
+  MemoHead_->setProperty("shown", MemoHead_->toPlainText());
+  MemoTail_->setProperty("shown", MemoTail_->toPlainText());
 }
 
 void TfrmTool::SetScallopHeight() {
@@ -283,15 +290,20 @@ int TfrmTool::ApplyOk() {
   const double stepOver = std::fabs(Read(edStepOver_));
   cnc.stepOver = stepOver == 0 ? 1.0 : stepOver;
 
-  // The fields hold one byte less than their size (the NUL): warn whenever text is lost.
-  const std::string head = MemoToMachine(MemoHead_);
-  const std::string tail = MemoToMachine(MemoTail_);
-  if (head.size() >= sizeof mac.macHeader)
-    eah_Message("Header information exceed max length!\nPart of it will be truncated");
-  if (tail.size() >= sizeof mac.macTail)
-    eah_Message("Tail information exceed max length!\nPart of it will be truncated");
-  CopyCut(mac.macHeader, head);
-  CopyCut(mac.macTail, tail);
+  // A memo left as shown keeps its bytes as they were (whatever their code page). The fields
+  // hold one byte less than their size (the NUL): warn whenever text is lost.
+  if (MemoHead_->toPlainText() != MemoHead_->property("shown").toString()) {
+    const std::string head = MemoToMachine(MemoHead_);
+    if (head.size() >= sizeof mac.macHeader)
+      eah_Message("Header information exceed max length!\nPart of it will be truncated");
+    CopyCut(mac.macHeader, head);
+  }
+  if (MemoTail_->toPlainText() != MemoTail_->property("shown").toString()) {
+    const std::string tail = MemoToMachine(MemoTail_);
+    if (tail.size() >= sizeof mac.macTail)
+      eah_Message("Tail information exceed max length!\nPart of it will be truncated");
+    CopyCut(mac.macTail, tail);
+  }
   return modalResult_;
 }
 
