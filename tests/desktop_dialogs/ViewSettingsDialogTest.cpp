@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "app/desktop/dialogs/ViewSettingsDialog.h"
+#include "app/desktop/view/ViewWidget.h"
 #include "model/Base.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "view/ThemeColors.h"
@@ -162,6 +164,11 @@ TEST_F(ViewSettingsTest, ASavedThemeLoadedLaterBringsBackCameraAndColours) {
   // The running view keeps painting and keeps its own library versions.
   EXPECT_EQ(View.paintEnabled, 1);
   EXPECT_STREQ(View.glVersion, "4.5 this machine");
+  // The projection is set up for the loaded camera.
+  EXPECT_FALSE(View_GetView());
+  const double len = std::sqrt(100.0 * 100 + 200 * 200 + 300 * 300);
+  EXPECT_NEAR(View.viewDir[0], -100 / len, 1e-12);
+  EXPECT_NEAR(View.viewDir[2], -300 / len, 1e-12);
   EXPECT_TRUE(fe.boxes.empty());
 }
 

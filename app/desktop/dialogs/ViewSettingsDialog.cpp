@@ -257,6 +257,9 @@ void TfrmViewSettings::butLoadThemeClick() {
   View.wheelZooming = before.wheelZooming;
   View.windowing = before.windowing;
   if (View.wheelDirection != 1 && View.wheelDirection != -1) View.wheelDirection = 1;
+  // The theme's matrices and viewport were those of its own window: set them up afresh for
+  // the loaded camera and this window.
+  View_Change();
   ThemeChanged();
 }
 
