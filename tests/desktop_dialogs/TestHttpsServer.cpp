@@ -45,6 +45,8 @@ void TestHttpsServer::Serve(const QString& path, const QByteArray& body, int sta
   files_[path] = {status, body};
 }
 
+void TestHttpsServer::Redirect(const QString& path, const QString& url) { redirects_[path] = url; }
+
 QString TestHttpsServer::BaseUrl() const {
   return QString("https://127.0.0.1:%1/updates/").arg(server_.serverPort());
 }
@@ -56,6 +58,12 @@ void TestHttpsServer::Answer(QSslSocket* socket) {
   const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
   const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
   requests << path;
+  if (redirects_.contains(path)) {
+    socket->write("HTTP/1.1 301 Moved Permanently\r\nLocation: " + redirects_[path].toUtf8() +
+                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    return;
+  }
   const auto it = files_.constFind(path);
   const int status = it == files_.constEnd() ? 404 : it->first;
   const QByteArray body = it == files_.constEnd() ? QByteArray("not here") : it->second;

@@ -28,6 +28,8 @@ class TestHttpsServer : public QObject {
 
   // GET of path (e.g. "/updates/Versions.txt") answers status with body.
   void Serve(const QString& path, const QByteArray& body, int status = 200);
+  // GET of path answers a permanent redirect to url.
+  void Redirect(const QString& path, const QString& url);
   // "https://127.0.0.1:<port>/updates/".
   QString BaseUrl() const;
   // Paths of the requests that reached the server after a completed handshake.
@@ -38,6 +40,7 @@ class TestHttpsServer : public QObject {
 
   QSslServer server_;
   QMap<QString, QPair<int, QByteArray>> files_;
+  QMap<QString, QString> redirects_;
 };
 
 // Takes connections and never says a word (not even the TLS handshake).

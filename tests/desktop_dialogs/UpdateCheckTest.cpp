@@ -214,6 +214,29 @@ TEST_F(UpdateCheckTest, ACertificateTheProgramDoesNotTrustIsRefused) {
   EXPECT_TRUE(server.requests.isEmpty());
 }
 
+TEST_F(UpdateCheckTest, RedirectsStaySecureAndAnswersStaySmall) {
+  TestHttpsServer server(*trusted_);
+  // Moving on to another secure address is followed ...
+  server.Redirect("/updates/Versions.txt", server.BaseUrl() + "moved/Versions.txt");
+  server.Serve("/updates/moved/Versions.txt", "VORNBase 2.8.8\n#\n");
+  Check(false, server.BaseUrl());
+  EXPECT_EQ(fe.BoxTexts(), std::vector<std::string>{kNoNew});
+  // ... moving to a plain address is not.
+  fe.boxes.clear();
+  server.Redirect("/updates/Versions.txt", "http://127.0.0.1:9/updates/Versions.txt");
+  Check(false, server.BaseUrl());
+  ASSERT_EQ(fe.boxes.size(), 1u);
+  EXPECT_EQ(fe.boxes[0].text.rfind(std::string(kNoNew) + "\n\n", 0), 0u) << fe.boxes[0].text;
+  EXPECT_NE(fe.boxes[0].text.find("nsecure redirect"), std::string::npos) << fe.boxes[0].text;
+  // A "versions file" of megabytes is not read to its end.
+  TestHttpsServer big(*trusted_);
+  big.Serve("/updates/Versions.txt", QByteArray(3 << 20, 'x'));
+  fe.boxes.clear();
+  Check(false, big.BaseUrl());
+  ASSERT_EQ(fe.boxes.size(), 1u);
+  EXPECT_NE(fe.boxes[0].text.find("too large"), std::string::npos) << fe.boxes[0].text;
+}
+
 TEST_F(UpdateCheckTest, MarkupFromTheVersionsFileIsShownLiterally) {
   TestHttpsServer server(*trusted_);
   // ("//" would start a comment in the versions file.)
