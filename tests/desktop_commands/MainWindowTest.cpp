@@ -110,9 +110,6 @@ class MainWindowCommands : public ::testing::Test {
     window_->show();
     window_->FirstActivation();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    // Shortcuts (Ctrl+E, F1) reach the active window only.
-    window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     return *window_;
   }
   template <class T>
@@ -218,7 +215,10 @@ TEST_F(MainWindowCommands, Junction8EndToEnd) {
 
   answers_ = {Out("desk-sim.STL"), Out("desk.STL"), Out("desk-prebench.DXF")};
   Trigger("mnuFileExportSimu");
-  QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);  // Export Prebench ...
+  // Export Prebench ... from its menu item; its shortcut is Ctrl+E. (Shortcuts need the
+  // window to be active, which parallel test runs on one display cannot promise.)
+  EXPECT_EQ(Child<QAction>("mnuFileExportPrebench")->shortcut(), QKeySequence("Ctrl+E"));
+  Trigger("mnuFileExportPrebench");
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<TfrmPrebenchDXF*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -332,7 +332,8 @@ TEST_F(MainWindowCommands, HelpWithTheManualMissing) {
   const std::string folder = tmp_.File("nohelp");
   std::filesystem::create_directories(folder);
   commands->SetHelpFolder(QString::fromStdString(folder));
-  QTest::keyClick(&w, Qt::Key_F1);
+  EXPECT_EQ(Child<QAction>("mnuHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+  Trigger("mnuHelp");
   ASSERT_FALSE(fe().shownBoxes.empty());
   EXPECT_EQ(fe().shownBoxes.back().text.toStdString(),
             "Help file not found (" + folder + "/HelpOnVORNBase.pdf)");
