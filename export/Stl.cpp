@@ -56,6 +56,7 @@ inline void PutVec(unsigned char* p, const CVec3& v) {
 
 bool Open(StlFile& s, const std::string& fileName) {
   s.count = 0;
+  g_lastError.clear();
   if (!s.file.Open(fileName)) {
     g_lastError = s.file.Error();
     return true;
@@ -141,7 +142,10 @@ bool StlBinary_Add(const CTriangleMesh* mesh, const std::string& label) {
 
 bool StlBinary_Term() { return Finish(g_stl); }
 
-void StlBinary_Abandon() { g_stl.file.Abandon(); }
+void StlBinary_Abandon() {
+  if (g_stl.file.Failed()) g_lastError = g_stl.file.Error();
+  g_stl.file.Abandon();
+}
 
 const std::string& StlBinary_LastError() { return g_lastError; }
 
