@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TriMesh/TriangleMesh.h"
 #include "cam/Cnc.h"
 #include "geometry/Crv.h"
 #include "model/Base.h"
@@ -29,8 +30,15 @@ uint64_t mill_EstimateBytes(const BASE& b, const PARM& tool) {
   const double samples = pathLength / stepAlong;
   const double thickness = std::max(b.blockThickness, 1.0);
   const double layers = std::clamp(std::ceil(std::max(b.max.z, 0.0) / thickness), 1.0, 1e6);
+  // Every layer gets its own copy of the model's meshes, cut to the layer.
+  double faces = 0.0;
+  if (b.surface) faces += static_cast<double>(b.surface->faces.size());
+  for (const CHANNEL& c : b.channel)
+    if (c.mesh) faces += static_cast<double>(c.mesh->faces.size());
+  constexpr double kBytesPerFace = 256.0;  // the face, its share of vertices and normals
   // Job outputs, the joined path and the main path, then one copy per layer.
-  const double bytes = samples * static_cast<double>(sizeof(DCRV3)) * (3.0 + layers);
+  const double bytes = samples * static_cast<double>(sizeof(DCRV3)) * (3.0 + layers) +
+                       (layers > 1.0 ? faces * kBytesPerFace * layers : 0.0);
   if (!(bytes < 1.8e19)) return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
 }
@@ -51,11 +59,14 @@ std::string mill_WorkTooLarge(const BASE& b, const PARM& tool) {
   const uint64_t need = mill_EstimateBytes(b, tool);
   const uint64_t budget = mill_MemoryBudget();
   if (need <= budget) return std::string();
-  char text[320];
+  const double thickness = std::max(b.blockThickness, 1.0);
+  const double layers = std::max(1.0, std::ceil(std::max(b.max.z, 0.0) / thickness));
+  char text[400];
   std::snprintf(text, sizeof text,
                 "the tool path would need about %.0f MB of memory, more than the %.0f MB "
-                "available; raise the step over (%.4g mm) or the step along (%.4g mm)",
+                "available; raise the step over (%.4g mm), the step along (%.4g mm) or the "
+                "block thickness (%.4g mm, %.0f layers)",
                 MiB(static_cast<double>(need)), MiB(static_cast<double>(budget)), tool.stepOver,
-                tool.stepAlong);
+                tool.stepAlong, b.blockThickness, layers);
   return text;
 }

@@ -43,9 +43,9 @@ inline bool Storable(const CVec3& v) {
   return std::fabs(v.x) < kLimit && std::fabs(v.y) < kLimit && std::fabs(v.z) < kLimit;
 }
 
+// A mesh without a name of its own is named by the caller's label in the progress text.
 std::string MeshLabel(const CTriangleMesh& mesh, const std::string& label) {
-  if (!mesh.name.empty()) return "\"" + mesh.name + "\"";
-  return label.empty() ? std::string("mesh") : label;
+  return "\"" + (mesh.name.empty() ? label : mesh.name) + "\"";
 }
 
 inline void PutVec(unsigned char* p, const CVec3& v) {

@@ -17,12 +17,12 @@ void SetRanges(std::vector<FieldDef>& t) {
   field_SetRange(t, "channelOffset", 0.0, 500.0, mm);
   field_SetRange(t, "radius", 0.0, 2000.0, mm);
   field_SetRange(t, "apexAngle", 0.0, 45.0, deg);
-  field_SetRange(t, "apexHeight", 0.0, 1000.0, mm);
+  field_SetRange(t, "apexHeight", 0.0, 2000.0, mm);  // radius x tan(45 degrees)
   field_SetRange(t, "apexPosition", 0.0, 1.0);
   field_SetRange(t, "channelHeight", 0.0, 2000.0, mm);
   field_SetRange(t, "draftAngle", 0.0, 90.0, deg);
   field_SetRange(t, "height", 0.0, 2000.0, mm);
-  field_SetRange(t, "blockThickness", 1.0, 2000.0, mm);
+  field_SetRange(t, "blockThickness", 10.0, 2000.0, mm);
   field_SetRange(t, "clearanceHeight", 0.0, 2000.0, mm);
   field_SetRange(t, "scallopU", 0.0, 4000.0, mm);
   field_SetRange(t, "scallopV", 0.0, 4000.0, mm);

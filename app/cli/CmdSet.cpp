@@ -50,6 +50,10 @@ int Run(const std::vector<std::string>& args) {
 
   // The form's input rules, once for the whole record, before it is saved.
   if (rec->base) cli_ApplyInputRules(*rec->base, named);
+  // The rules derive values (the apex height from its angle, say) that must fit too.
+  const std::string derived = field_CheckRanges(rec->Data(), *rec->fields);
+  if (!derived.empty())
+    return cli_UsageError(cmd, "the values give " + derived + "; nothing written");
 
   if (cli_WriteRecord(*rec, path, &error))
     return cli_WorkFailed(cmd, error + "; the file is unchanged");
