@@ -301,6 +301,31 @@ TEST_F(CliFaults, SignalsCancelEveryCommandCleanly) {
   EXPECT_GE(cancelled, 8);
 }
 
+// A closed pipe (SIGPIPE) or a hang-up ends the process at once, at any moment, without a
+// temporary left behind and with the old files untouched unless the run had completed.
+TEST_F(CliFaults, PipeAndHangUpEndTheProcessWithoutStrayFiles) {
+  int round = 0;
+  for (int sig : {SIGPIPE, SIGHUP}) {
+    for (int delay : {30, 300, 1200, 1700}) {
+      ++round;
+      WriteText(Out("e [1].NC"), "old");
+      WriteText(Out("e [2].NC"), "old");
+      const Child c = Spawn(dir_, {"mill", project_, "-o", Out("e.NC"), "--metric", "--force"},
+                            "pipe" + std::to_string(round));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      kill(c.pid, sig);
+      const int rc = Wait(c);
+      const bool done = rc == 0;
+      if (!done) {
+        EXPECT_EQ(rc, 128 + sig) << ReadText(c.errFile);
+      }
+      for (const char* name : {"e [1].NC", "e [2].NC"})
+        EXPECT_EQ(ReadText(Out(name)) == "old", !done) << name << " after " << delay << " ms";
+      EXPECT_EQ(Listing(dir_.File("out")), (std::set<std::string>{"e [1].NC", "e [2].NC"}));
+    }
+  }
+}
+
 // Two runs writing the same set of files: each file is whole and the set comes from one run.
 TEST_F(CliFaults, ConcurrentMillRunsNeverMixTheirFiles) {
   for (int round = 0; round < 1; ++round) {
