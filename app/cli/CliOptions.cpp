@@ -109,15 +109,20 @@ int cli_Cancelled(const std::string& command) {
   return cli_WorkFailed(command, "cancelled (Ctrl+C or SIGTERM); no output file was changed");
 }
 
-std::string cli_WhyNotReadable(const std::string& path) {
+std::string cli_ReadProblem(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return "cannot open '" + path + "': " + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "'" + path + "' is a folder, not a file";
-  if (!S_ISREG(st.st_mode)) return "'" + path + "' is not a regular file";
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot read '" + path + "': " + std::strerror(errno);
+  if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return std::string();
+}
+
+std::string cli_WhyNotReadable(const std::string& path) {
+  const std::string why = cli_ReadProblem(path);
+  return why.empty() ? why : "cannot open '" + path + "': " + why;
 }
 
 std::string cli_CheckOutputs(const std::vector<std::string>& outputs,

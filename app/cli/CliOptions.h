@@ -62,6 +62,8 @@ int cli_Cancelled(const std::string& command);
 // Why an input file cannot be read ("cannot open 'X': No such file or directory", "'X' is a
 // folder"), or an empty string.
 std::string cli_WhyNotReadable(const std::string& path);
+// The same without the file name: the system's reason, "it is a folder, not a file", ...
+std::string cli_ReadProblem(const std::string& path);
 
 // Checks the outputs before any work: none may be one of the inputs, exist without --force,
 // be a folder, device or read-only file, or lie in a missing folder. Returns the first

@@ -115,13 +115,13 @@ int Run(const std::vector<std::string>& args) {
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
     return cli_UsageError(cmd, "output folder '" + folder.string() + "' does not exist");
   const std::pair<const std::string*, const char*> inputs[] = {
-      {&tool, "cannot load tool file: "},
-      {&machine, "cannot load machine file: "},
-      {&project, "cannot open project file: "}};
+      {&tool, "cannot load tool file '"},
+      {&machine, "cannot load machine file '"},
+      {&project, "cannot open project file '"}};
   for (const auto& [in, what] : inputs) {
     if (in->empty()) continue;
-    const std::string why = cli_WhyNotReadable(*in);
-    if (!why.empty()) return cli_UsageError(cmd, what + why);
+    const std::string why = cli_ReadProblem(*in);
+    if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
   reg_Init();
