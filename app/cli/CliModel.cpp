@@ -7,6 +7,7 @@
 
 #include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
+#include "cam/CncFields.h"
 #include "model/BaseFields.h"
 
 void cli_ApplyMilling(CPrebenchModel& model) {
@@ -28,9 +29,14 @@ int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::stri
             std::to_string(sizeof(BASE)) + " bytes, version " + std::to_string(BASE_VERSION) + ")";
     return kExitUsage;
   }
-  const std::string range = field_CheckRanges(&model.base, base_Fields());
+  std::string range = field_CheckRanges(&model.base, base_Fields());
   if (!range.empty()) {
     error = "project '" + path + "': " + range;
+    return kExitUsage;
+  }
+  range = field_CheckRanges(&static_cast<const PARM&>(cnc), cnc_Fields());
+  if (!range.empty()) {
+    error = "default tool file: " + range;
     return kExitUsage;
   }
   // As on opening in the window: record into the form, form back through the input rules.
