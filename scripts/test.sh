@@ -5,5 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
 cmake -S . -B build -G Ninja -DVORN_WERROR=ON
 cmake --build build
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The desktop tests need an X server with GL: a private Xvfb with Mesa's software renderer.
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir build --output-on-failure -j"$(nproc)"
 scripts/check-format.sh

@@ -1,0 +1,3 @@
+#include "app/desktop/commands/Commands.h"
+
+void commands_Install(TfrmMain&) {}

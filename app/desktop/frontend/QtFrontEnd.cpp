@@ -1,0 +1,241 @@
+#include "app/desktop/frontend/QtFrontEnd.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/desktop/frontend/MultiProgressBars.h"
+#include "app/desktop/frontend/StatusPanels.h"
+
+namespace {
+
+QMessageBox::Icon ToQt(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQt(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ToQt(MsgResult r) {
+  switch (r) {
+    case MsgResult::Ok: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+  }
+  return QMessageBox::Ok;
+}
+
+MsgResult FromQt(int button, MsgButtons offered) {
+  switch (button) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    default: break;
+  }
+  // Closing the box with its title-bar button or ESC: the safe way out.
+  return offered == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+}
+
+bool IsPointerInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+QtFrontEnd::QtFrontEnd() = default;
+
+QtFrontEnd::~QtFrontEnd() {
+  SetFiltering(false);
+  delete bar_;
+}
+
+void QtFrontEnd::AllocStatus(StatusPanels* panels, int panel, bool toTheEnd, bool smooth) {
+  delete bar_;
+  statusPanels_ = panels;
+  if (panels == nullptr) return;
+  const int left = panels->PanelLeft(panel);
+  const int width = toTheEnd ? panels->width() - left - 3 : panels->PanelWidth(panel) - 3;
+  auto* bar = new QProgressBar(panels);
+  bar->setObjectName("pbarStatus");
+  bar->setGeometry(left + 1, 2, std::max(width, 1), std::max(panels->height() - 3, 1));
+  bar->setMinimum(0);
+  bar->setTextVisible(false);
+  // Qt bars are always drawn smooth; `smooth` only mattered for the chunked classic look.
+  (void)smooth;
+  bar->hide();
+  bar_ = bar;
+  textPanel_ = toTheEnd ? -1 : panel + 1;
+}
+
+void QtFrontEnd::AttachHint(StatusPanels* panels) { hintPanels_ = panels; }
+
+TfrmMultiProgressBars& QtFrontEnd::Bars() {
+  if (!bars_) {
+    QWidget* owner = statusPanels_ ? statusPanels_->window() : nullptr;
+    bars_ = new TfrmMultiProgressBars(owner);
+  }
+  return *bars_;
+}
+
+MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, MsgButtons buttons,
+                          MsgIcon icon, MsgResult defaultAnswer) {
+  QMessageBox box(QApplication::activeWindow());
+  // Texts can come from files and user input: never let them be read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  box.setIcon(ToQt(icon));
+  box.setStandardButtons(ToQt(buttons));
+  box.setDefaultButton(ToQt(defaultAnswer));
+  if (!answers_.empty() || unattended_) {
+    shownBoxes.push_back(
+        {box.text(), box.windowTitle(), box.icon(), box.textFormat(), box.standardButtons()});
+    if (answers_.empty()) return defaultAnswer;
+    const MsgResult answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  // The user must be able to click the box even in the middle of long work.
+  const bool wasFiltering = filtering_;
+  SetFiltering(false);
+  const int result = box.exec();
+  SetFiltering(wasFiltering);
+  return FromQt(result, buttons);
+}
+
+void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
+  statusText_ = QString::fromStdString(text);
+  if (bar_) {
+    bar_->setMaximum(std::max(maximum, 0));
+    bar_->setValue(0);
+    bar_->show();
+  }
+  if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, statusText_);
+  escapePressed_ = false;
+  SetFiltering(true);
+}
+
+void QtFrontEnd::StatusSet(int position) {
+  if (bar_) bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+  if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, statusText_);
+}
+
+void QtFrontEnd::StatusHide() {
+  if (bar_) bar_->hide();
+  if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, QString());
+  statusText_.clear();
+  SetFiltering(false);
+  escapePressed_ = false;
+}
+
+bool QtFrontEnd::PollEscape() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  const bool pressed = escapePressed_;
+  escapePressed_ = false;
+  return pressed;
+}
+
+void QtFrontEnd::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtFrontEnd::Hint(const std::string& text) {
+  if (hintPanels_) hintPanels_->SetText(5, QString::fromStdString(text));
+}
+
+void QtFrontEnd::BarsShow(const std::string& caption, unsigned count) {
+  Bars().ShowBars(QString::fromStdString(caption), count);
+}
+
+void QtFrontEnd::BarsSet(int index, int position) { Bars().SetBarPos(index, position); }
+
+bool QtFrontEnd::BarsAbort() { return bars_ && bars_->Abort(); }
+
+void QtFrontEnd::BarsClose() {
+  if (bars_) bars_->CloseBars();
+}
+
+bool QtFrontEnd::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool QtFrontEnd::RunProgram(const std::string& program, const std::string& file) {
+  // The file goes to the program as one argument, never through a shell: blanks, quotes
+  // and semicolons in a file name stay part of the name.
+  QStringList args;
+  if (!file.empty()) args << QString::fromStdString(file);
+  return QProcess::startDetached(QString::fromStdString(program), args);
+}
+
+void QtFrontEnd::SetFiltering(bool on) {
+  if (on == filtering_ || QCoreApplication::instance() == nullptr) {
+    filtering_ = on && QCoreApplication::instance() != nullptr;
+    return;
+  }
+  filtering_ = on;
+  if (on)
+    QCoreApplication::instance()->installEventFilter(this);
+  else
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool QtFrontEnd::eventFilter(QObject* watched, QEvent* event) {
+  // Only while long work runs on the UI thread: ESC is taken as the abort request and
+  // clicks are dropped, while paints, timers and other keys go on as usual.
+  if (filtering_) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      escapePressed_ = true;
+      return true;
+    }
+    if (IsPointerInput(event->type())) return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QtFrontEnd& qtfe_Instance() {
+  static QtFrontEnd* instance = new QtFrontEnd();  // lives as long as the process
+  return *instance;
+}
+
+void pbarStatus_Alloc(StatusPanels* panels, int panel, bool toTheEnd, bool smooth) {
+  qtfe_Instance().AllocStatus(panels, panel, toTheEnd, smooth);
+}
+
+void DisplayHint_Init(StatusPanels* panels) { qtfe_Instance().AttachHint(panels); }
+
+void DisplayHint_Term() { qtfe_Instance().AttachHint(nullptr); }

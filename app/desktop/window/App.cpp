@@ -1,0 +1,87 @@
+#include "app/desktop/window/App.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <exception>
+
+#include "app/core/FrontEnd.h"
+#include "app/core/Units.h"
+#include "app/desktop/frontend/QtFrontEnd.h"
+#include "app/desktop/window/MainWindow.h"
+
+namespace {
+
+QString g_title = "VORN Base";
+constexpr int kVersion[3] = {2, 8, 8};
+
+void ShowException(const char* what) {
+  eah_Ask(what, "Error Message", MsgButtons::Ok, MsgIcon::Error, MsgResult::Ok);
+}
+
+// An exception out of an event handler is shown and the program goes on.
+class VornApplication final : public QApplication {
+ public:
+  VornApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ShowException(e.what());
+    } catch (...) {
+      ShowException("");
+    }
+    return false;
+  }
+};
+
+// `--screenshot FILE`: grab the window once it is up, save it as PNG and quit.
+QString TakeScreenshotOption(QStringList& args) {
+  const int i = static_cast<int>(args.indexOf("--screenshot"));
+  if (i < 0 || i + 1 >= args.size()) return {};
+  const QString file = args[i + 1];
+  args.remove(i, 2);
+  return file;
+}
+
+}  // namespace
+
+QString app_Title() { return g_title; }
+void app_SetTitle(const QString& title) { g_title = title; }
+QString app_TitleWithVersion() {
+  return QString("VORN Base v%1.%2.%3").arg(kVersion[0]).arg(kVersion[1]).arg(kVersion[2]);
+}
+
+int app_Run(int argc, char** argv) {
+  div_SetStartAppFilePath(argc > 0 ? argv[0] : "");
+  VornApplication app(argc, argv);
+  app_SetTitle("VORN Base");
+  QtFrontEnd& frontEnd = qtfe_Instance();
+  fe_Install(&frontEnd);
+
+  QStringList args = QApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  const QString screenshot = TakeScreenshotOption(args);
+  if (!screenshot.isEmpty()) frontEnd.SetUnattended(true);
+
+  int rc = 0;
+  try {
+    TfrmMain window(args);
+    window.show();
+    if (!screenshot.isEmpty()) {
+      QTimer::singleShot(2500, &window, [&window, screenshot] {
+        const bool failed = !window.grab().save(screenshot, "PNG");
+        QApplication::exit(failed ? 1 : 0);
+      });
+    }
+    rc = QApplication::exec();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+    rc = 1;
+  } catch (...) {
+    ShowException("");
+    rc = 1;
+  }
+  fe_Install(nullptr);
+  return rc;
+}

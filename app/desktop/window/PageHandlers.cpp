@@ -1,0 +1,224 @@
+// What the input controls do beyond feeding the change cycle: inlet rows, apex label and
+// entry mode, type pages, inlet/outlet options, scallops, colour swatches, keyboard
+// shortcuts and the View menu switches.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
+#include "app/core/Units.h"
+#include "app/desktop/view/ViewWidget.h"
+#include "app/desktop/window/MainWindow.h"
+#include "app/desktop/window/ViewLinks.h"
+#include "cam/Cnc.h"
+#include "cam/MillingResults.h"
+#include "model/PrebenchModel.h"
+
+namespace {
+double Length(const QLineEdit* edit) { return Units_2mm(edit->text().toStdString()); }
+}  // namespace
+
+void TfrmMain::cbInletClick(int row) {
+  const bool on = cb[row]->isChecked();
+  edDn[row]->setEnabled(on);
+  edVn[row]->setEnabled(on);
+  edEn[row]->setEnabled(on);
+  InputChanged(this);
+}
+
+void TfrmMain::SetApexLabel() {
+  const int p = tbApex->value();
+  if (p == 0)
+    lblApex->setText("Prebench Apex at Center");
+  else if (p == 100)
+    lblApex->setText("Prebench Apex at Outlet");
+  else
+    lblApex->setText(QString("Prebench Apex %1%").arg(p));
+}
+
+void TfrmMain::tbApexChange() {
+  SetApexLabel();
+  InputChanged(this);
+}
+
+void TfrmMain::ApexEntryMode() {
+  updating_ = true;
+  BASE& b = model_->base;
+  // The record's own entry mode wins over what the box showed before: a project keeps the
+  // apex value it was saved with (angle or height) as the one that counts.
+  cbAngleOrHeight->setCurrentIndex(b.apexByAngle ? 0 : 1);
+  if (cbAngleOrHeight->currentIndex() == 1) {
+    b.apexByAngle = false;
+    SetLength(edAngleOrHeight, b.apexHeight);
+  } else {
+    b.apexByAngle = true;
+    edAngleOrHeight->setText(QString::number(b.apexAngle, 'g', 15));
+  }
+  updating_ = false;
+}
+
+void TfrmMain::cbAngleOrHeightChange() {
+  if (updating_) return;
+  ApexEntryMode();
+}
+
+void TfrmMain::pcTypeChange() {
+  if (updating_) return;
+  const int millingTab = pcMain->indexOf(tsMilling);
+  pcMain->setTabEnabled(millingTab, true);
+  QWidget* page = pcType->currentWidget();
+  int32_t& type = model_->base.type;
+  if (page == tsJunction) {
+    type = BT_Junction;
+  } else if (page == tsDeadEnd) {
+    type = BT_DeadEnd;
+  } else if (page == tsChannel) {
+    type = BT_Channel;
+  } else if (page == tsWireExport) {
+    type = BT_Channel;
+    pcMain->setTabEnabled(millingTab, false);
+  }
+  InputChanged(this);
+}
+
+void TfrmMain::InletOutletRun() {
+  const bool straight = cbStraightPipe->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(edInletPct), static_cast<QWidget*>(edOutletPct),
+                     static_cast<QWidget*>(lblInletPct), static_cast<QWidget*>(lblOutletPct),
+                     static_cast<QWidget*>(cbConstDiameter)})
+    w->setEnabled(straight);
+  if (updating_) return;
+  model_->base.straightPipe = straight;
+  model_->base.constDiameter = cbConstDiameter->isChecked();
+  InputChanged(this);
+}
+
+void TfrmMain::cbBlendClick() {
+  if (updating_) return;
+  model_->base.blend = cbBlend->isChecked();
+  InputChanged(this);
+}
+
+void TfrmMain::rbConeOrRoofTopClick() {
+  tbApex->setEnabled(rbCone->isChecked());
+  InputChanged(this);
+}
+
+void TfrmMain::cbScallopsClick() {
+  if (updating_) return;
+  const bool on = cbScallops->isChecked();
+  model_->base.scallops = on;
+  cbCustomScallops->setEnabled(on);
+  const bool sizes = on && cbCustomScallops->isChecked();
+  edScallopU->setEnabled(sizes);
+  edScallopV->setEnabled(sizes);
+  results_->ClearResults(true);
+}
+
+void TfrmMain::cbCustomScallopsClick() {
+  if (updating_) return;
+  BASE& b = model_->base;
+  const bool on = cbCustomScallops->isChecked();
+  b.customScallops = on;
+  edScallopU->setEnabled(on);
+  edScallopV->setEnabled(on);
+  if (on) {
+    const double r = cnc.toolRadius;
+    b.scallopU = reg_Get(regkey::ScallopsU, regdef::ScallopsUPerToolRadius * r);
+    b.scallopV = reg_Get(regkey::ScallopsV, regdef::ScallopsVPerToolRadius * r);
+    updating_ = true;
+    SetLength(edScallopU, b.scallopU);
+    SetLength(edScallopV, b.scallopV);
+    updating_ = false;
+  }
+  results_->ClearResults(true);
+}
+
+// The typed size is kept in the edit as typed; the record and the setting get at least the
+// smallest area the cutter can clean.
+void TfrmMain::edScallopUChange() {
+  if (updating_) return;
+  const double v = std::max(Length(edScallopU), 10.0 * cnc.toolRadius);
+  model_->base.scallopU = v;
+  reg_Set(regkey::ScallopsU, v);
+  results_->ClearResults(true);
+}
+
+void TfrmMain::edScallopVChange() {
+  if (updating_) return;
+  const double v = std::max(Length(edScallopV), 5.0 * cnc.toolRadius);
+  model_->base.scallopV = v;
+  reg_Set(regkey::ScallopsV, v);
+  results_->ClearResults(true);
+}
+
+void TfrmMain::UpdateChannelColors() {
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t packed = ch_PackColor(model_->base.channel[i]);
+    const QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+    panC[i]->setStyleSheet(
+        QString("QPushButton { background-color: %1; border: 1px solid #606060; }").arg(c.name()));
+    panC[i]->setProperty("swatchColor", c);
+  }
+}
+
+void TfrmMain::panSetColor(int row) {
+  ch_Color(row, model_->base,
+           [](double& r, double& g, double& b) { return View_GetColor(r, g, b); });
+  UpdateChannelColors();
+  InputChanged(this);
+}
+
+bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (!(modifiers & Qt::ControlModifier)) return false;
+  switch (key) {
+    case Qt::Key_A:
+      View_ZoomAll(model_->base.min, model_->base.max);
+      View_Redraw();
+      return true;
+    case Qt::Key_W:
+      if (auto* button = findChild<QAbstractButton*>("bViewWindow")) {
+        button->setProperty("tag", 1);
+        if (button->isCheckable()) button->setChecked(true);
+      }
+      view_->setCursor(Qt::CrossCursor);
+      return true;
+    case Qt::Key_X:
+      View_AlongAxis(16);
+      View_Redraw();
+      return true;
+    default: return false;
+  }
+}
+
+void TfrmMain::mnuViewClick() {
+  mnuViewGrid->setChecked(view_ShowGrid());
+  mnuViewPoints->setChecked(view_ShowPathPoints());
+  mnuViewRender->setChecked(view_RenderSurfaces());
+}
+
+void TfrmMain::mnuViewGridClick() {
+  view_ToggleGrid();
+  mnuViewClick();
+  View_Redraw();
+}
+
+void TfrmMain::mnuViewPointsClick() {
+  view_TogglePathPoints();
+  mnuViewClick();
+  View_Redraw();
+}
+
+void TfrmMain::mnuViewRenderClick() {
+  view_ToggleRender();
+  mnuViewClick();
+  View_Redraw();
+}

@@ -1,0 +1,256 @@
+// Record <-> controls: SetData writes the prebench record into the input controls, GetData
+// reads them back through the model's input rules, UpdateUnits relabels for the unit switch,
+// and InputChanged is the change cycle every input runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "app/core/Units.h"
+#include "app/desktop/view/JunctionSketch.h"
+#include "app/desktop/view/ViewWidget.h"
+#include "app/desktop/window/App.h"
+#include "app/desktop/window/MainWindow.h"
+#include "cam/Cnc.h"
+#include "cam/MillingResults.h"
+#include "model/PrebenchModel.h"
+
+namespace {
+
+QString Suffix() { return QString::fromStdString(Units_Suffix()); }
+
+// Plain numbers (angles, percentages): general format, up to 15 significant digits.
+QString NumberText(double v) { return QString::number(v, 'g', 15); }
+
+double Length(const QLineEdit* edit) { return Units_2mm(edit->text().toStdString()); }
+double Number(const QLineEdit* edit) { return div_StrToFloat(edit->text().toStdString()); }
+
+// A radio button set or cleared without its group forcing another one on.
+void SetRadio(QRadioButton* rb, bool on) {
+  if (rb->isChecked() == on) return;
+  if (!on) {
+    rb->setAutoExclusive(false);
+    rb->setChecked(false);
+    rb->setAutoExclusive(true);
+  } else {
+    rb->setChecked(true);
+  }
+}
+
+}  // namespace
+
+void TfrmMain::SetLength(QLineEdit* edit, double mm) {
+  edit->setText(QString::fromStdString(Units_curr(mm)));
+}
+
+void TfrmMain::SetData() {
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  CPrebenchModel& m = *model_;
+  m.milling.stepOver = cnc.stepOver;
+  m.milling.toolRadius = cnc.toolRadius;
+  m.milling.cuttingLength = cnc.cuttingLength;
+  // Applies the silent clamps (block thickness, scallop sizes) to the record.
+  const PREBENCH_INPUT in = m.SetData(true);
+  const BASE& b = m.base;
+
+  switch (b.type) {
+    case BT_DeadEnd: pcType->setCurrentWidget(tsDeadEnd); break;
+    case BT_Channel: pcType->setCurrentWidget(tsChannel); break;
+    case BT_WireExport: pcType->setCurrentWidget(tsWireExport); break;
+    default: pcType->setCurrentWidget(tsJunction); break;
+  }
+  pcMain->setTabEnabled(pcMain->indexOf(tsMilling), pcType->currentWidget() != tsWireExport);
+
+  SetLength(edDDE, b.deadEndDiameter);
+  SetLength(edBaseDiameter, 2.0 * b.radius);
+  cbAngleOrHeight->setCurrentIndex(b.apexByAngle ? 0 : 1);
+  if (b.apexByAngle)
+    edAngleOrHeight->setText(NumberText(b.apexAngle));
+  else
+    SetLength(edAngleOrHeight, b.apexHeight);
+  edDraftAngle->setText(NumberText(b.draftAngle));
+  SetLength(edCylHeight, b.height);
+  tbApex->setValue(in.apexTrack);
+  SetApexLabel();
+
+  SetRadio(rbCone, in.rbCone);
+  SetRadio(rbRoofTop, in.rbRoofTop);
+  SetRadio(rbFull, in.rbFull);
+  SetRadio(rbThreeQuarter, in.rbThreeQuarter);
+  SetRadio(rbHalf, in.rbHalf);
+  SetRadio(rbHeight, in.rbHeight);
+  edHeight->setEnabled(b.channelType == CT_Height);
+  SetLength(edHeight, b.channelHeight);
+
+  cbBlend->setChecked(b.blend);
+  cbMillPerimeter->setChecked(b.millPerimeter);
+  SetLength(edBlockThickness, b.blockThickness);
+
+  SetLength(edChannelOffset, b.channelOffset);
+  edInletPct->setText(NumberText(b.inletPct));
+  edOutletPct->setText(NumberText(b.outletPct));
+  cbStraightPipe->setChecked(b.straightPipe);
+  cbConstDiameter->setChecked(b.constDiameter);
+  for (QWidget* w : {static_cast<QWidget*>(edInletPct), static_cast<QWidget*>(edOutletPct),
+                     static_cast<QWidget*>(lblInletPct), static_cast<QWidget*>(lblOutletPct),
+                     static_cast<QWidget*>(cbConstDiameter)})
+    w->setEnabled(b.straightPipe);
+
+  cbScallops->setChecked(b.scallops);
+  cbCustomScallops->setChecked(b.customScallops);
+  cbCustomScallops->setEnabled(b.scallops);
+  edScallopU->setEnabled(b.customScallops);
+  edScallopV->setEnabled(b.customScallops);
+  SetLength(edScallopU, b.scallopU);
+  SetLength(edScallopV, b.scallopV);
+
+  SetLength(edD, b.outletDiameter);
+  for (int i = 0; i < 8; ++i) {
+    const CHANNEL& c = b.channel[i];
+    cb[i]->setChecked(c.enabled);
+    SetLength(edDn[i], c.diameter);
+    edVn[i]->setText(NumberText(c.angle));
+    SetLength(edEn[i], c.drop);
+    edDn[i]->setEnabled(c.enabled);
+    edVn[i]->setEnabled(c.enabled);
+    edEn[i]->setEnabled(c.enabled);
+  }
+  UpdateChannelColors();
+  updating_ = wasUpdating;
+}
+
+void TfrmMain::GetData() {
+  if (updating_) return;
+  CPrebenchModel& m = *model_;
+  m.milling.stepOver = cnc.stepOver;
+  m.milling.toolRadius = cnc.toolRadius;
+  m.milling.cuttingLength = cnc.cuttingLength;
+  // Everything is handed over in millimetres; the display unit only matters for reading.
+  PREBENCH_INPUT in;
+  in.metric = true;
+  in.baseDiameter = Length(edBaseDiameter);
+  in.apexByAngle = cbAngleOrHeight->currentIndex() == 0;
+  in.angleOrHeight = in.apexByAngle ? Number(edAngleOrHeight) : Length(edAngleOrHeight);
+  in.cylHeight = Length(edCylHeight);
+  in.apexTrack = tbApex->value();
+  in.draftAngle = Number(edDraftAngle);
+  in.scallops = cbScallops->isChecked();
+  in.rbFull = rbFull->isChecked();
+  in.rbHalf = rbHalf->isChecked();
+  in.rbThreeQuarter = rbThreeQuarter->isChecked();
+  in.rbHeight = rbHeight->isChecked();
+  edHeight->setEnabled(in.rbHeight);
+  in.channelHeight = Length(edHeight);
+  const double typedThickness = Length(edBlockThickness);
+  in.blockThickness = typedThickness;
+  in.inletPct = Number(edInletPct);
+  in.outletPct = Number(edOutletPct);
+  in.outletDiameter = Length(edD);
+  in.blend = cbBlend->isChecked();
+  in.millPerimeter = cbMillPerimeter->isChecked();
+  in.rbCone = rbCone->isChecked();
+  in.rbRoofTop = rbRoofTop->isChecked();
+  in.channelOffset = Length(edChannelOffset);
+  in.deadEndDiameter = Length(edDDE);
+  for (int i = 0; i < 8; ++i) {
+    in.inlet[i].enabled = cb[i]->isChecked();
+    in.inlet[i].diameter = Length(edDn[i]);
+    in.inlet[i].angle = Number(edVn[i]);
+    in.inlet[i].drop = Length(edEn[i]);
+  }
+  m.GetData(in);
+  if (in.blockThickness != typedThickness) {
+    // Clamped to the cutting length: the field shows what the record now holds.
+    updating_ = true;
+    SetLength(edBlockThickness, m.base.blockThickness);
+    updating_ = false;
+  }
+}
+
+void TfrmMain::UpdateUnits() {
+  updating_ = true;
+  const QString s = Suffix();
+  lblDrop->setText("Drop" + s);
+  lblDiameter->setText("Diameter" + s);
+  lblBaseDiameter->setText("Prebench diameter" + s);
+  lblCylHeight->setText("Prebench height" + s);
+  cbAngleOrHeight->setItemText(1, "Apex Height" + s);
+  if (!model_->base.apexByAngle) SetLength(edAngleOrHeight, model_->base.apexHeight);
+  lblBlockThickness->setText("Block thickness" + s);
+  lblDropDE->setText("Drop" + s);
+  lblDiameterDE->setText("Diameter" + s);
+  lblChannelOffset->setText("Channel offset" + s);
+  lblScallopU->setText("Along channel" + s);
+  lblScallopV->setText("Across channel" + s);
+  updating_ = false;
+  SetData();
+}
+
+void TfrmMain::TypeDependentControls() {
+  const int32_t type = model_->base.type;
+  const int ioTab = pcMain->indexOf(tsInletOutlet);
+  pcMain->setTabVisible(ioTab, type != BT_DeadEnd);
+  cbBlend->setVisible(type != BT_DeadEnd);
+  cbConstDiameter->setEnabled(model_->base.blend);
+  edD->setEnabled(model_->base.blend);
+  const bool hasApex = type != BT_Channel;
+  for (QWidget* w : {static_cast<QWidget*>(cbAngleOrHeight), static_cast<QWidget*>(edAngleOrHeight),
+                     static_cast<QWidget*>(tbApex), static_cast<QWidget*>(edCylHeight),
+                     static_cast<QWidget*>(rbCone), static_cast<QWidget*>(rbRoofTop)})
+    w->setEnabled(hasApex);
+  if (!hasApex) {
+    const bool wasUpdating = updating_;
+    updating_ = true;  // the forced "Conical base" is no user edit of its own
+    rbCone->setChecked(true);
+    updating_ = wasUpdating;
+  }
+}
+
+void TfrmMain::DrawSketch() {
+  QImage image(imgSketch->size(), QImage::Format_ARGB32_Premultiplied);
+  const QColor background = sidePanel_->palette().color(QPalette::Window);
+  image.fill(background);
+  if (DrawCompass(image, model_->base, background)) {
+    imgSketch->setPixmap(QPixmap::fromImage(image));
+    imgSketch->show();
+  } else {
+    imgSketch->hide();
+  }
+}
+
+void TfrmMain::InputChanged(QObject* sender) {
+  if (updating_) return;
+  wireContour_.clear();
+  results_->ClearResults(false);
+  TypeDependentControls();
+  GetData();
+  if (!model_->CanRebuild()) {
+    if (sender != nullptr) HistoryRecord();
+    return;
+  }
+  RebuildAndShow(sender);
+}
+
+void TfrmMain::RebuildAndShow(QObject* sender) {
+  DrawSketch();
+  model_->MakeSurface();
+  modified_ = sender != nullptr;
+  setWindowModified(modified_);
+  if (sender != nullptr) {
+    HistoryRecord();
+    View_Redraw();
+  }
+}
+
+void TfrmMain::SetCaption() {
+  // "[*]" is where Qt shows the modified mark.
+  setWindowTitle(app_Title() + " [" + projectFileName_ + "][*]");
+  setWindowModified(modified_);
+}

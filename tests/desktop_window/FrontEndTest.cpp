@@ -1,0 +1,142 @@
+// The Qt front end: status progress with ESC and dropped clicks, the per-job window,
+// message boxes and starting programs.
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "app/desktop/frontend/MultiProgressBars.h"
+#include "app/desktop/frontend/StatusPanels.h"
+#include "tests/desktop_window/WindowFixture.h"
+
+namespace {
+
+void PostClick(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  const QPointF global = w->mapToGlobal(at);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostKey(QWidget* w, int key) {
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
+
+}  // namespace
+
+TEST_F(WindowTest, StatusProgressScaleSitsOverPanelFourWithTextInPanelFive) {
+  TfrmMain& w = Open();
+  QProgressBar* bar = fe().StatusProgressBar();
+  ASSERT_NE(bar, nullptr);
+  StatusPanels* panels = w.StatusPanelRow();
+  EXPECT_EQ(bar->parentWidget(), panels);
+  EXPECT_EQ(bar->x(), 302 + 4 * 222 - 222 * 1 + 1);  // sum of panels 0..3, plus 1
+  EXPECT_EQ(bar->width(), 222 - 3);
+  pbarStatus_Init("Working", 4);
+  EXPECT_EQ(bar->maximum(), 7500);
+  EXPECT_EQ(panels->Text(5), "Working");
+  EXPECT_FALSE(bar->isHidden());
+  pbarStatus_Position(2);
+  EXPECT_EQ(bar->value(), 5000);
+  pbarStatus_Position(3);
+  EXPECT_EQ(bar->value(), 7500);
+  pbarStatus_Position(9);
+  EXPECT_EQ(bar->value(), bar->maximum());  // shown full
+  EXPECT_FALSE(pbarStatus_Position(7, 5));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  pbarStatus_Position(10, 5);
+  pbarStatus_Term();
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(panels->Text(5), "");
+  DisplayHint("Pick a point");
+  EXPECT_EQ(panels->Text(5), "Pick a point");
+  DisplayHintClear();
+  EXPECT_EQ(panels->Text(5), "");
+}
+
+TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
+  TfrmMain& w = Open();
+  auto* button = Child<QPushButton>("butOptions");
+  QSignalSpy clicked(button, &QPushButton::clicked);
+  pbarStatus_Init("Long work", 1000);
+  int stoppedAt = -1;
+  for (int i = 0; i < 1000; ++i) {
+    if (i == 10) {
+      PostClick(button);
+      PostKey(&w, Qt::Key_Escape);
+    }
+    if (pbarStatus_Position(i)) {
+      stoppedAt = i;
+      break;
+    }
+  }
+  pbarStatus_Term();
+  EXPECT_EQ(stoppedAt, 10);
+  EXPECT_EQ(clicked.count(), 0);
+  // Afterwards clicks work again.
+  PostClick(button);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(WindowTest, PerJobWindowBarsAndEscAbort) {
+  TfrmMain& w = Open();
+  (void)w;
+  ShowBars("Tool path calculation", 3);
+  TfrmMultiProgressBars& bars = fe().Bars();
+  ASSERT_EQ(bars.BarCount(), 3);
+  EXPECT_EQ(bars.Bar(0)->geometry(), QRect(10, 10, 500, 10));
+  EXPECT_EQ(bars.Bar(2)->y(), 40);
+  EXPECT_EQ(bars.size(), QSize(10 + 500 + 40, 40 + 10 + 80));
+  EXPECT_EQ(bars.windowTitle(), "Tool path calculation");
+  EXPECT_TRUE(bars.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(bars.isModal());
+  SetBarPos(1, 40);
+  SetBarPos(7, 99);  // ignored
+  EXPECT_EQ(bars.Bar(1)->value(), 40);
+  EXPECT_FALSE(Abort());
+  QTest::keyClick(&bars, Qt::Key_Escape);
+  EXPECT_TRUE(bars.isVisible());  // ESC asks to stop; it does not close the window
+  EXPECT_TRUE(Abort());
+  EXPECT_FALSE(Abort());  // once
+  CloseBars();
+  EXPECT_EQ(bars.BarCount(), 0);
+  EXPECT_FALSE(bars.isVisible());
+}
+
+TEST_F(WindowTest, MessagesArePlainTextWithTheirCaptionAndIcon) {
+  Open();
+  eah_Message("<b>not bold</b> & <i>kept</i>");
+  ASSERT_EQ(fe().shownBoxes.size(), 1u);
+  const auto& box = fe().shownBoxes[0];
+  EXPECT_EQ(box.text, "<b>not bold</b> & <i>kept</i>");
+  EXPECT_EQ(box.caption, "Error Message");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.format, Qt::PlainText);
+  EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST_F(WindowTest, ProgramGetsAFileNameWithBlanksAndQuotesAsOneArgument) {
+  const std::string name = dir.File("a b'\"; c.NC");
+  exe_RunEXE("/usr/bin/touch", name);
+  QTRY_VERIFY(std::filesystem::exists(name));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  fe().ResetScript();
+  exe_RunEXE(dir.File("no-such-program"), name);
+  ASSERT_EQ(fe().shownBoxes.size(), 1u);
+  EXPECT_EQ(fe().shownBoxes[0].caption, "Run Error");
+}
+
+TEST_F(WindowTest, MissingHelpFileIsReported) {
+  eah_ViewHTML("HelpOnVORNBase.pdf", dir.path().string());
+  ASSERT_EQ(fe().shownBoxes.size(), 1u);
+  EXPECT_EQ(fe().shownBoxes[0].text,
+            QString::fromStdString("Help file not found (" + dir.File("HelpOnVORNBase.pdf") + ")"));
+}

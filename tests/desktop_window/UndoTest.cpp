@@ -1,0 +1,69 @@
+// Undo and Redo put back the exact record of each step.
+#include <QRadioButton>
+#include <cstring>
+
+#include "app/desktop/view/ViewWidget.h"
+
+#include "tests/desktop_window/WindowFixture.h"
+
+namespace {
+
+// The record as the project file holds it (mesh pointers cleared).
+std::vector<unsigned char> Image(const BASE& b) {
+  std::vector<unsigned char> bytes(sizeof(BASE));
+  std::memcpy(bytes.data(), &b, sizeof(BASE));
+  BASE* copy = reinterpret_cast<BASE*>(bytes.data());
+  copy->surface = nullptr;
+  copy->cylinder = nullptr;
+  for (CHANNEL& c : copy->channel) c.mesh = nullptr;
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, UndoAndRedoRestoreTheExactRecordBytes) {
+  Open(QStringList{QString::fromStdString(testsupport::SourcePath("samples/junction8.PRE"))});
+  ASSERT_FALSE(window->ProjectFileName().isEmpty());
+  EXPECT_FALSE(window->CanUndo());
+  const auto s0 = Image(Base());
+  Click("cb4");
+  const auto s1 = Image(Base());
+  Click("rbRoofTop");
+  const auto s2 = Image(Base());
+  ASSERT_NE(s0, s1);
+  ASSERT_NE(s1, s2);
+
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(FirstDifference(Image(Base()), s1), -1);
+  EXPECT_TRUE(Child<QRadioButton>("rbCone")->isChecked());
+  window->Undo();
+  EXPECT_EQ(FirstDifference(Image(Base()), s0), -1);
+  EXPECT_NE(Base().channel[3].mesh, nullptr);  // rebuilt with the inlet again
+  EXPECT_FALSE(window->CanUndo());
+  window->Undo();  // nothing left: no change
+  EXPECT_EQ(FirstDifference(Image(Base()), s0), -1);
+
+  QTest::keyClick(Edit("edD"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(FirstDifference(Image(Base()), s1), -1);
+  window->Redo();
+  EXPECT_EQ(FirstDifference(Image(Base()), s2), -1);
+  EXPECT_FALSE(window->CanRedo());
+
+  // A new edit after an undo drops the redo side.
+  window->Undo();
+  Type("edD", "11");
+  EXPECT_FALSE(window->CanRedo());
+  EXPECT_TRUE(window->Modified());
+}
+
+TEST_F(WindowTest, KeyboardShortcutsNeedOnlyCtrl) {
+  Open();
+  // Ctrl+Shift+A zooms all as Ctrl+A does; without Ctrl nothing happens. The view records
+  // nothing yet, so check that the keys reach the window and leave the record alone.
+  const auto before = Image(Base());
+  QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(window.get(), Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(FirstDifference(Image(Base()), before), -1);
+  EXPECT_EQ(window->View3D()->cursor().shape(), Qt::CrossCursor);
+}
