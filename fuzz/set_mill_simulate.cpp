@@ -28,6 +28,7 @@
 #include "model/PrebenchModel.h"
 #include "post/PostProcessor.h"
 #include "simulation/SimuRun.h"
+#include "simulation/Simulation.h"
 
 namespace {
 
