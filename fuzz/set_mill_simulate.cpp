@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model->ReleaseMeshes();
   if (ch_LoadData(model->base, VORN_SAMPLE_PRE)) std::abort();
   cnc.Default();
+  // The smallest prebench the model builds, so that a run takes a second, not twenty; the
+  // assignments reach every size the ranges allow.
+  model->base.radius = 150.0;
 
   // Five bytes an assignment: which record and field, then the value.
   const std::vector<FieldDef>& baseTable = base_Fields();
