@@ -8,6 +8,37 @@
 
 namespace {
 
+// What a real ball-end or tapered mill on a real machine can have. A step below these would
+// sample the surface finer than any machine moves and make the tool path outgrow memory.
+void SetRanges(std::vector<FieldDef>& t) {
+  const char* mm = "mm";
+  const char* feed = "mm/min";
+  field_SetRange(t, "toolRadius", 0.5, 100.0, mm);
+  field_SetRange(t, "toolTopRadius", 0.0, 200.0, mm);
+  field_SetRange(t, "taperHeight", 0.0, 500.0, mm);
+  field_SetRange(t, "materialLeft", -10.0, 10.0, mm);
+  field_SetRange(t, "stepAlong", 0.01, 100.0, mm);
+  field_SetRange(t, "stepOver", 0.1, 200.0, mm);
+  field_SetRange(t, "kappaMaxAngle", 0.0, 1000.0);
+  field_SetRange(t, "kappaMaxLength", 0.0, 1000.0, mm);
+  field_SetRange(t, "kappaFitLength", 0.0, 1000.0, mm);
+  field_SetRange(t, "plungeFeed", 1.0, 100000.0, feed);
+  field_SetRange(t, "maxFeed", 1.0, 100000.0, feed);
+  field_SetRange(t, "minFeed", 1.0, 100000.0, feed);
+  field_SetRange(t, "spindleSpeed", 0.0, 100000.0, "rpm");
+  field_SetRange(t, "addToRadius", -100.0, 100.0, mm);
+  field_SetRange(t, "safetyHeight", 0.0, 1000.0, mm);
+  field_SetRange(t, "gougeHeight", 0.0, 1000.0, mm);
+  field_SetRange(t, "gougeHalfX", 0.0, 1000.0, mm);
+  field_SetRange(t, "gougeHalfY", 0.0, 1000.0, mm);
+  field_SetRange(t, "toolLength", 1.0, 1000.0, mm);
+  field_SetRange(t, "cuttingLength", 1.0, 1000.0, mm);
+  field_SetRange(t, "stepAlongBase", 0.01, 100.0, mm);
+  field_SetRange(t, "addToX", -1000.0, 1000.0, mm);
+  field_SetRange(t, "addToY", -1000.0, 1000.0, mm);
+  field_SetRange(t, "stepDown", 0.1, 1000.0, mm);
+}
+
 std::vector<FieldDef> Build() {
   std::vector<FieldDef> t;
   using K = FieldKind;
@@ -53,6 +84,7 @@ std::vector<FieldDef> Build() {
   add("addToX", K::Double, offsetof(PARM, addToX));
   add("addToY", K::Double, offsetof(PARM, addToY));
   add("stepDown", K::Double, offsetof(PARM, stepDown));
+  SetRanges(t);
   return t;
 }
 

@@ -1,20 +1,29 @@
 #include "export/Dxf.h"
 
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+
+#include "app/core/FileIO.h"
 
 namespace {
+
+std::string g_lastError;
 
 // DXF readers expect CR LF whatever the platform; the stream is binary so we write it.
 class DxfOut {
  public:
-  explicit DxfOut(std::FILE* f) : f_(f) {}
+  explicit DxfOut(AtomicFile& f) : f_(f) {}
   void Line(const char* text) {
-    std::fputs(text, f_);
-    std::fputs("\r\n", f_);
+    f_.Write(text, std::strlen(text));
+    f_.Write("\r\n", 2);
   }
   void Value(double v) {
+    // Beyond a kilometre (or not a number) the coordinate is no contour of a real part.
+    if (!(std::fabs(v) < 1e6)) {
+      f_.Fail("a coordinate is not a finite number of a real part's size");
+      return;
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%lf", v);
     Line(buf);
@@ -44,7 +53,7 @@ class DxfOut {
   }
 
  private:
-  std::FILE* f_;
+  AtomicFile& f_;
 };
 
 bool Flagged(const DCRV& p) { return (p.flag & CRV_SUBCRV) != 0; }
@@ -52,9 +61,11 @@ bool Flagged(const DCRV& p) { return (p.flag & CRV_SUBCRV) != 0; }
 }  // namespace
 
 bool mf_2DXF(const std::string& fileName, const Crv2& points, bool metric) {
-  const std::string temp = fileName + ".part~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return true;
+  AtomicFile f;
+  if (!f.Open(fileName)) {
+    g_lastError = f.Error();
+    return true;
+  }
   DxfOut out(f);
 
   for (const char* l : {"  0", "SECTION", "  2", "ENTITIES", "0", "$INSUNITS", "  70"}) out.Line(l);
@@ -79,17 +90,11 @@ bool mf_2DXF(const std::string& fileName, const Crv2& points, bool metric) {
   }
 
   for (const char* l : {"  0", "ENDSEC", "  0", "EOF"}) out.Line(l);
-  const bool failed = std::ferror(f) != 0;
-  const bool closeFailed = std::fclose(f) != 0;
-  std::error_code ec;
-  if (failed || closeFailed) {
-    std::filesystem::remove(temp, ec);
-    return true;
-  }
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!f.Commit()) {
+    g_lastError = f.Error();
     return true;
   }
   return false;
 }
+
+const std::string& mf_LastError() { return g_lastError; }

@@ -10,3 +10,5 @@
 // replaces it only when complete, so a failed write never leaves a partial file.
 // Returns true when the file could not be written completely; callers may ignore it.
 bool mf_2DXF(const std::string& fileName, const Crv2& points, bool metric);
+// Why the last mf_2DXF failed ("cannot write 'NAME': reason").
+const std::string& mf_LastError();

@@ -1,5 +1,7 @@
 #include "export/ExportPrebench.h"
 
+#include <string>
+
 #include "TriMesh/TriangleMesh.h"
 #include "export/Stl.h"
 #include "model/Base.h"
@@ -18,10 +20,11 @@ bool ExportPrebench(const BASE& base, const std::string& fileName) {
   // The count field has 32 bits; a larger model cannot be written as one file.
   if (ExportPrebench_FacetCount(base) > 0xFFFFFFFFull) return true;
   if (StlBinary_Init(fileName)) return true;
-  bool failed = StlBinary_Add(base.surface);
-  if (base.cylinder) failed |= StlBinary_Add(base.cylinder);
-  for (const CHANNEL& c : base.channel)
-    if (c.mesh) failed |= StlBinary_Add(c.mesh);
+  bool failed = StlBinary_Add(base.surface, "top surface");
+  if (base.cylinder) failed |= StlBinary_Add(base.cylinder, "side wall");
+  for (int i = 0; i < BASE_CHANNELS; ++i)
+    if (base.channel[i].mesh)
+      failed |= StlBinary_Add(base.channel[i].mesh, "channel " + std::to_string(i + 1));
   if (failed) {
     StlBinary_Abandon();
     return true;

@@ -1,24 +1,26 @@
 #include "export/Stl.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
+#include "app/core/FileIO.h"
 #include "app/core/FrontEnd.h"
 
 namespace {
 
 // One export at a time, as the menu command and the simulation export run on the UI thread.
 struct StlFile {
-  std::FILE* file = nullptr;
+  AtomicFile file;
   uint32_t count = 0;
   unsigned char header[kStlHeaderSize];
-  std::string target;
-  std::string temp;
-  bool failed = false;
 };
 StlFile g_stl;
+std::string g_lastError;
 
 inline void PutU32(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -34,38 +36,35 @@ inline void PutFloat(unsigned char* p, double d) {
   PutU32(p, bits);
 }
 
+// A float holds any coordinate a real part can have; beyond that (or not a number) the file
+// would carry infinities.
+inline bool Storable(const CVec3& v) {
+  constexpr double kLimit = 1e30;
+  return std::fabs(v.x) < kLimit && std::fabs(v.y) < kLimit && std::fabs(v.z) < kLimit;
+}
+
+// A mesh without a name of its own is named by the caller's label in the progress text.
+std::string MeshLabel(const CTriangleMesh& mesh, const std::string& label) {
+  return "\"" + (mesh.name.empty() ? label : mesh.name) + "\"";
+}
+
 inline void PutVec(unsigned char* p, const CVec3& v) {
   PutFloat(p, v.x);
   PutFloat(p + 4, v.y);
   PutFloat(p + 8, v.z);
 }
 
-std::string TempName(const std::string& target) { return target + ".~tmp"; }
-
-void CloseAndRemove(StlFile& s) {
-  if (s.file) std::fclose(s.file);
-  s.file = nullptr;
-  if (!s.temp.empty()) std::remove(s.temp.c_str());
-  s.temp.clear();
-  s.target.clear();
-}
-
 bool Open(StlFile& s, const std::string& fileName) {
-  if (s.file) CloseAndRemove(s);
   s.count = 0;
-  s.failed = false;
-  s.target = fileName;
-  s.temp = TempName(fileName);
-  s.file = std::fopen(s.temp.c_str(), "wb");
-  if (!s.file) {
-    s.temp.clear();
-    s.target.clear();
+  g_lastError.clear();
+  if (!s.file.Open(fileName)) {
+    g_lastError = s.file.Error();
     return true;
   }
   StlBinary_Header(s.header);
   unsigned char start[84] = {};
   std::memcpy(start, s.header, kStlHeaderSize);  // count at 80 is filled in at the end
-  if (std::fwrite(start, 1, sizeof start, s.file) != sizeof start) s.failed = true;
+  s.file.Write(start, sizeof start);
   return false;
 }
 
@@ -77,19 +76,24 @@ void WriteFacets(StlFile& s, const CTriangleMesh& mesh) {
   std::vector<unsigned char> buf(static_cast<size_t>(kChunk) * kStlFacetSize);
   int inBuf = 0;
   auto flush = [&]() {
-    const size_t bytes = static_cast<size_t>(inBuf) * kStlFacetSize;
-    if (!s.failed && std::fwrite(buf.data(), 1, bytes, s.file) != bytes) s.failed = true;
+    s.file.Write(buf.data(), static_cast<size_t>(inBuf) * kStlFacetSize);
     inBuf = 0;
   };
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && !s.file.Failed(); ++i) {
     if (i % every == 0) pbarStatus_Position(i);
     const CFace3& f = mesh.faces[i];
     unsigned char* p = buf.data() + static_cast<size_t>(inBuf) * kStlFacetSize;
     // A face without area gets the zero normal; readers then take the corner order.
+    const CVec3 corners[3] = {mesh.TransVertex(mesh.vertices[f.v[0]].pos),
+                              mesh.TransVertex(mesh.vertices[f.v[1]].pos),
+                              mesh.TransVertex(mesh.vertices[f.v[2]].pos)};
+    for (const CVec3& c : corners)
+      if (!Storable(c))
+        s.file.Fail("the mesh \"" + mesh.name + "\" holds a corner beyond any size");
     PutVec(p, mesh.RotateVertex(mesh.Normal(i)));
-    PutVec(p + 12, mesh.TransVertex(mesh.vertices[f.v[0]].pos));
-    PutVec(p + 24, mesh.TransVertex(mesh.vertices[f.v[1]].pos));
-    PutVec(p + 36, mesh.TransVertex(mesh.vertices[f.v[2]].pos));
+    PutVec(p + 12, corners[0]);
+    PutVec(p + 24, corners[1]);
+    PutVec(p + 36, corners[2]);
     p[48] = 0;
     p[49] = 0;
     if (++inBuf == kChunk) flush();
@@ -97,24 +101,15 @@ void WriteFacets(StlFile& s, const CTriangleMesh& mesh) {
   if (inBuf) flush();
 }
 
-// Count at offset 80, close, rename into place; any failure removes the temporary file.
+// Count at offset 80, then into place; any failure removes the temporary file.
 bool Finish(StlFile& s) {
-  if (!s.file) return true;
+  if (!s.file.IsOpen()) return true;
   unsigned char count[4];
   PutU32(count, s.count);
-  bool failed = s.failed;
-  if (!failed && std::fseek(s.file, 80, SEEK_SET) != 0) failed = true;
-  if (!failed && std::fwrite(count, 1, 4, s.file) != 4) failed = true;
-  if (!failed && std::fflush(s.file) != 0) failed = true;
-  const bool closeFailed = std::fclose(s.file) != 0;
-  s.file = nullptr;
-  if (!failed && !closeFailed && std::rename(s.temp.c_str(), s.target.c_str()) == 0) {
-    s.temp.clear();
-    s.target.clear();
-    return false;
-  }
-  CloseAndRemove(s);
-  return true;
+  const bool ok = s.file.WriteAt(80, count, 4) && s.file.Commit();
+  if (!ok) g_lastError = s.file.Error();
+  s.file.Abandon();
+  return !ok;
 }
 
 }  // namespace
@@ -128,27 +123,39 @@ void StlBinary_Header(unsigned char header[kStlHeaderSize]) {
 
 bool StlBinary_Init(const std::string& fileName) { return Open(g_stl, fileName); }
 
-bool StlBinary_Add(const CTriangleMesh* mesh) {
-  if (!g_stl.file) return true;
+bool StlBinary_Add(const CTriangleMesh* mesh) { return StlBinary_Add(mesh, std::string()); }
+
+bool StlBinary_Add(const CTriangleMesh* mesh, const std::string& label) {
+  if (!g_stl.file.IsOpen()) return true;
   if (!mesh) return false;
   const int n = static_cast<int>(mesh->faces.size());
-  pbarStatus_Init("Adding \"" + mesh->name + "\" to Binary STL file...", n);
+  if (uint64_t{g_stl.count} + static_cast<uint64_t>(n) > UINT32_MAX) {
+    g_stl.file.Fail("more facets than a binary STL file can count");
+    return true;
+  }
+  pbarStatus_Init("Adding " + MeshLabel(*mesh, label) + " to Binary STL file...", n);
   g_stl.count += static_cast<uint32_t>(n);
   WriteFacets(g_stl, *mesh);
   pbarStatus_Term();
-  return g_stl.failed;
+  return g_stl.file.Failed();
 }
 
 bool StlBinary_Term() { return Finish(g_stl); }
 
-void StlBinary_Abandon() { CloseAndRemove(g_stl); }
+void StlBinary_Abandon() {
+  if (g_stl.file.Failed()) g_lastError = g_stl.file.Error();
+  g_stl.file.Abandon();
+}
+
+const std::string& StlBinary_LastError() { return g_lastError; }
 
 uint32_t StlBinary_Count() { return g_stl.count; }
 
 bool SaveAsStlBinary(const std::string& fileName, const CTriangleMesh* mesh) {
   const int n = mesh ? static_cast<int>(mesh->faces.size()) : 0;
   pbarStatus_Init("Writing file...", n);
-  StlFile s;
+  auto owned = std::make_unique<StlFile>();
+  StlFile& s = *owned;
   if (Open(s, fileName)) {
     pbarStatus_Term();
     return true;

@@ -26,11 +26,15 @@ bool StlBinary_Init(const std::string& fileName);
 // write failed (the file is then dropped at StlBinary_Term).
 bool StlBinary_Add(const CTriangleMesh* mesh);
 inline bool StlBinary_Add(const CTriangleMesh& mesh) { return StlBinary_Add(&mesh); }
+// The same, naming the mesh in the progress text by `label` when it has no name of its own.
+bool StlBinary_Add(const CTriangleMesh* mesh, const std::string& label);
 // Writes the facet count and puts the file in place. True = something failed; the target
 // file is then left as it was before StlBinary_Init.
 bool StlBinary_Term();
 // Drops the file being written (for a caller that stops half-way).
 void StlBinary_Abandon();
+// Why the last file could not be created or completed ("cannot write 'NAME': reason").
+const std::string& StlBinary_LastError();
 // Number of facets added since StlBinary_Init.
 uint32_t StlBinary_Count();
 

@@ -6,6 +6,35 @@
 
 namespace {
 
+// What a real prebench can have: a manhole base up to 4 m across, pipes up to 1.6 m. The
+// percentages are clamped by the input rules right after they are typed, so they only need
+// to be finite. Beyond these values the model and the tool path would outgrow any memory.
+void SetRanges(std::vector<FieldDef>& t) {
+  const char* mm = "mm";
+  const char* deg = "degrees";
+  field_SetRange(t, "outletDiameter", 0.0, 1600.0, mm);
+  field_SetRange(t, "deadEndDiameter", 0.0, 1600.0, mm);
+  field_SetRange(t, "channelOffset", 0.0, 500.0, mm);
+  field_SetRange(t, "radius", 0.0, 2000.0, mm);
+  field_SetRange(t, "apexAngle", 0.0, 45.0, deg);
+  field_SetRange(t, "apexHeight", 0.0, 2000.0, mm);  // radius x tan(45 degrees)
+  field_SetRange(t, "apexPosition", 0.0, 1.0);
+  field_SetRange(t, "channelHeight", 0.0, 2000.0, mm);
+  field_SetRange(t, "draftAngle", 0.0, 90.0, deg);
+  field_SetRange(t, "height", 0.0, 2000.0, mm);
+  field_SetRange(t, "blockThickness", 10.0, 2000.0, mm);
+  field_SetRange(t, "clearanceHeight", 0.0, 2000.0, mm);
+  field_SetRange(t, "scallopU", 0.0, 4000.0, mm);
+  field_SetRange(t, "scallopV", 0.0, 4000.0, mm);
+  for (int i = 0; i < BASE_CHANNELS; ++i) {
+    const std::string p = "channel[" + std::to_string(i) + "].";
+    field_SetRange(t, p + "diameter", 0.0, 1600.0, mm);
+    field_SetRange(t, p + "angle", -360.0, 360.0, deg);
+    field_SetRange(t, p + "drop", -2000.0, 2000.0, mm);
+    field_SetRange(t, p + "color", 0.0, 1.0);
+  }
+}
+
 std::vector<FieldDef> Build() {
   std::vector<FieldDef> t;
   const auto add = [&t](const char* name, FieldKind kind, size_t offset) {
@@ -73,6 +102,7 @@ std::vector<FieldDef> Build() {
   add("customScallops", K::Flag, offsetof(BASE, customScallops));
   add("scallopU", K::Double, offsetof(BASE, scallopU));
   add("scallopV", K::Double, offsetof(BASE, scallopV));
+  SetRanges(t);
   return t;
 }
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "app/core/FileIO.h"
 #include "app/core/FrontEnd.h"
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
@@ -23,9 +25,7 @@ constexpr double kNoFeed = 123456789.0;
 constexpr double kSame = 0.00001;
 
 struct Writer {
-  FILE* file = nullptr;
-  std::string target;  // final name
-  std::string temp;    // name while writing
+  std::unique_ptr<AtomicFile> file;  // written under a temporary name, put in place at the end
   double lastX = kUnwritten, lastY = kUnwritten, lastZ = kUnwritten;
   bool lastRapid = false;
   double feed = 0.0;
@@ -38,12 +38,20 @@ struct Writer {
 // Lines end with CR LF whatever the platform's text mode does.
 void PutLine(const std::string& text) {
   if (!w.file) return;
-  std::fputs(text.c_str(), w.file);
-  std::fputs("\r\n", w.file);
+  w.file->Write(text);
+  w.file->Write("\r\n", 2);
 }
+
+// A number a machine control can read: finite and with at most ten digits before the point.
+// Anything else fails the file rather than sending the machine a cut or infinite value.
+constexpr double kLargestNumber = 1e10;
 
 // "-0.00" is the same position as "0.00"; write it without the sign.
 std::string Number(const char* format, double value) {
+  if (!(std::fabs(value) < kLargestNumber)) {
+    if (w.file) w.file->Fail("a value is not a finite number of at most ten digits");
+    return "0";
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, format, value);
   std::string s(buf);
@@ -55,28 +63,19 @@ std::string Axis(char letter, double mm) {
   return std::string(1, letter) + (Metric ? Number("%.2f", mm) : Number("%.4f", mm / 25.4));
 }
 
-void Retire() {
-  if (w.file) std::fclose(w.file);
-  w.file = nullptr;
-  if (!w.temp.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(w.temp, ec);
-  }
-  w.temp.clear();
-  w.target.clear();
-}
+void Retire() { w.file.reset(); }
+
+std::string g_lastError;
 
 }  // namespace
 
 bool pp_Init(const std::string& path, const std::string& title) {
   Retire();
   w.plungeFeed = cnc.plungeFeed;
-  w.target = path;
-  w.temp = path + ".~part";
-  w.file = std::fopen(w.temp.c_str(), "wb");
-  if (!w.file) {
-    w.temp.clear();
-    w.target.clear();
+  w.file = std::make_unique<AtomicFile>();
+  if (!w.file->Open(path)) {
+    g_lastError = w.file->Error();
+    Retire();
     return true;
   }
   PutLine("(" + title + ")");
@@ -91,8 +90,8 @@ bool pp_Init(const std::string& path, const std::string& title) {
 void pp_WriteText(const std::string& text) {
   if (!w.file) return;
   auto put = [](char c) {
-    if (c == '\n') return std::fputc('\r', w.file) != EOF && std::fputc('\n', w.file) != EOF;
-    return std::fputc(static_cast<unsigned char>(c), w.file) != EOF;
+    if (c == '\n') return w.file->Write("\r\n", 2);
+    return w.file->Write(&c, 1);
   };
   for (char c : text) {
     if (c == '\r') continue;
@@ -137,8 +136,11 @@ void pp_Move(bool rapid, double x, double y, double z) {
   }
   if (!rapid && std::fabs(w.feed - w.lastFeed) >= 10.0) {
     char buf[64];
-    if (Metric) {
-      std::snprintf(buf, sizeof buf, "F%d", static_cast<int>(w.feed));
+    if (!(std::fabs(w.feed) < kLargestNumber)) {
+      w.file->Fail("a feed is not a finite number of at most ten digits");
+      buf[0] = '\0';
+    } else if (Metric) {
+      std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(w.feed));
     } else {
       std::snprintf(buf, sizeof buf, "F%.1f", w.feed / 25.4);
     }
@@ -183,23 +185,29 @@ int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>
   return 0;
 }
 
-bool pp_Term() {
-  if (!w.file) return true;
+namespace {
+
+// Writes the tail and hands the finished file over, not yet in place; nullptr when no file
+// is open.
+std::unique_ptr<AtomicFile> WriteTail() {
+  if (!w.file) return nullptr;
   PutLine("(TAIL)");
   pp_WriteText(std::string(mac.macTail, strnlen(mac.macTail, sizeof mac.macTail)));
   PutLine("(END TAIL)");
-  bool failed = std::ferror(w.file) != 0;
-  failed = (std::fclose(w.file) != 0) || failed;
-  w.file = nullptr;
-  if (!failed) {
-    std::error_code ec;
-    std::filesystem::rename(w.temp, w.target, ec);
-    failed = static_cast<bool>(ec);
-  }
-  if (!failed) w.temp.clear();
-  Retire();
-  return failed;
+  return std::move(w.file);
 }
+
+}  // namespace
+
+bool pp_Term() {
+  std::unique_ptr<AtomicFile> file = WriteTail();
+  if (!file) return true;
+  if (file->Commit()) return false;
+  g_lastError = file->Error();
+  return true;
+}
+
+const std::string& pp_LastError() { return g_lastError; }
 
 void pp_Abandon() { Retire(); }
 
@@ -234,21 +242,42 @@ namespace {
 
 std::string UnitText() { return Metric ? " mm" : "\""; }
 
-// Completes one file; tells the user when it cannot be created or completed.
+// Writes one file up to its tail and keeps it back for div_CommitAll; tells the user when it
+// cannot be created or written.
 template <class WriteBody>
-void WriteFile(PP_OUTCOME& out, const std::string& file, const std::string& title, WriteBody body) {
+std::unique_ptr<AtomicFile> WriteFile(PP_OUTCOME& out, const std::string& file,
+                                      const std::string& title, WriteBody body) {
   if (pp_Init(file, title)) {
-    eah_Message("Can't create post processor file:\n" + file);
+    eah_Message("Can't create post processor file:\n" + file + "\n" + g_lastError);
+    out.error = g_lastError;
     ++out.failed;
-    return;
+    return nullptr;
   }
   body();
-  if (pp_Term()) {
-    eah_Message("Can't complete post processor file:\n" + file);
+  std::unique_ptr<AtomicFile> done = WriteTail();
+  if (done->Failed()) {
+    eah_Message("Can't complete post processor file:\n" + file + "\n" + done->Error());
+    out.error = done->Error();
     ++out.failed;
+    return nullptr;
+  }
+  return done;
+}
+
+// Puts every written file in place, or none of them.
+void CommitAll(PP_OUTCOME& out, std::vector<std::unique_ptr<AtomicFile>>& done,
+               const std::vector<std::string>& files) {
+  if (out.failed != 0) return;  // the others are dropped with `done`
+  std::vector<AtomicFile*> all;
+  for (auto& f : done) all.push_back(f.get());
+  std::string error;
+  if (!div_CommitAll(all, &error)) {
+    eah_Message("Can't complete post processor file:\n" + error);
+    out.error = error;
+    out.failed = static_cast<int>(files.size());
     return;
   }
-  out.written.push_back(file);
+  out.written = files;
 }
 
 }  // namespace
@@ -267,35 +296,41 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
       return out;
     }
     const double zBottom = b.min.z, zTop = b.max.z;
-    WriteFile(out, file, "BLOCK THICKNESS: " + Units_curr(b.blockThickness) + UnitText(), [&] {
-      if (b.millPerimeter && !r.perimeterPath.empty()) {
-        pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterPath);
-      }
-      if (!r.mainPath.empty()) pp_Path(PT_Spiral, zBottom, zTop, r.mainPath);
-      if (b.millPerimeter && !r.perimeterLastPath.empty()) {
-        pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastPath);
-      }
-    });
+    std::vector<std::unique_ptr<AtomicFile>> done;
+    done.push_back(
+        WriteFile(out, file, "BLOCK THICKNESS: " + Units_curr(b.blockThickness) + UnitText(), [&] {
+          if (b.millPerimeter && !r.perimeterPath.empty()) {
+            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterPath);
+          }
+          if (!r.mainPath.empty()) pp_Path(PT_Spiral, zBottom, zTop, r.mainPath);
+          if (b.millPerimeter && !r.perimeterLastPath.empty()) {
+            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastPath);
+          }
+        }));
+    CommitAll(out, done, files);
     return out;
   }
   pbarStatus_Init("Writing post processor files...", static_cast<int>(files.size()));
-  for (size_t i = 0; i < r.layerPaths.size(); ++i) {
+  std::vector<std::unique_ptr<AtomicFile>> done;
+  for (size_t i = 0; i < r.layerPaths.size() && out.failed == 0; ++i) {
     pbarStatus_Position(static_cast<int>(i));
     const double thickness = i < r.layerThickness.size() ? r.layerThickness[i] : 0.0;
     const double zBottom = i < r.layerBases.size() ? r.layerBases[i].min.z : 0.0;
     const double zTop = i < r.layerBases.size() ? r.layerBases[i].max.z : thickness;
-    WriteFile(out, files[i], "BLOCK THICKNESS " + Units_curr(thickness) + UnitText(), [&] {
-      if (b.millPerimeter && i < r.perimeterLayerPaths.size() &&
-          !r.perimeterLayerPaths[i].empty()) {
-        pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLayerPaths[i]);
-      }
-      pp_Path(PT_Spiral, zBottom, zTop, r.layerPaths[i]);
-      if (b.millPerimeter && i < r.perimeterLastLayerPaths.size() &&
-          !r.perimeterLastLayerPaths[i].empty()) {
-        pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastLayerPaths[i]);
-      }
-    });
+    done.push_back(
+        WriteFile(out, files[i], "BLOCK THICKNESS " + Units_curr(thickness) + UnitText(), [&] {
+          if (b.millPerimeter && i < r.perimeterLayerPaths.size() &&
+              !r.perimeterLayerPaths[i].empty()) {
+            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLayerPaths[i]);
+          }
+          pp_Path(PT_Spiral, zBottom, zTop, r.layerPaths[i]);
+          if (b.millPerimeter && i < r.perimeterLastLayerPaths.size() &&
+              !r.perimeterLastLayerPaths[i].empty()) {
+            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastLayerPaths[i]);
+          }
+        }));
   }
+  CommitAll(out, done, files);
   pbarStatus_Term();
   return out;
 }

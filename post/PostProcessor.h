@@ -20,6 +20,8 @@ int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>
 // Writes the machine tail and completes the file. true = it could not be completed (the
 // target then stays as it was).
 bool pp_Term();
+// Why the last pp_Init or pp_Term failed ("cannot write 'NAME': reason").
+const std::string& pp_LastError();
 // Drops a file begun by pp_Init without touching the target.
 void pp_Abandon();
 // Writes a header or tail text without its CRs, ending it with a line end.
@@ -40,10 +42,12 @@ struct PP_OUTCOME {
   std::vector<std::string> written;  // files completed, in order
   int failed = 0;                    // files that could not be created or completed
   bool cancelled = false;            // the overwrite question was declined
+  std::string error;                 // "cannot write 'NAME': reason" of the failure
 };
 
 // The post-process command after the file dialog: writes the results of `b` as one file
-// (single block) or one file per layer. Asks before replacing the single file unless
+// (single block) or one file per layer; the layer files are put in place all together or
+// not at all. Asks before replacing the single file unless
 // `overwrite` is set; layer files are replaced without a question. Does nothing when there
 // is no path or a calculation is running.
 PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
+#include "app/cli/CliOptions.h"
 #include "app/core/ConsoleFrontEnd.h"
 
 std::vector<CliCommand>& cli_Commands() {
@@ -15,10 +18,12 @@ CliRegistrar::CliRegistrar(CliCommand command) { cli_Commands().push_back(std::m
 
 int cli_Fail(const std::string& text) {
   std::fprintf(stderr, "vornbase-cli: %s\n", text.c_str());
-  return 2;
+  return kExitUsage;
 }
 
-void cli_PrintUsage(const CliCommand& command) { std::cout << command.usage; }
+void cli_PrintUsage(const CliCommand& command) {
+  std::cout << command.usage << "\n" << kCliExitCodes;
+}
 
 bool cli_WantsHelp(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(),
@@ -90,7 +95,15 @@ int cli_Main(int argc, char** argv) {
     console.InstallInterruptHandler();
     fe_Install(&console);
     cli_ApplyAppDir(appDir);
-    const int rc = c.run(rest);
+    int rc = kExitFailed;
+    try {
+      rc = c.run(rest);
+    } catch (const std::bad_alloc&) {
+      rc = cli_WorkFailed(name, "not enough memory for this calculation; nothing written");
+    } catch (const std::exception& e) {
+      rc =
+          cli_WorkFailed(name, std::string("internal failure (") + e.what() + "); nothing written");
+    }
     fe_Install(nullptr);
     return rc;
   }

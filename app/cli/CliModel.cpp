@@ -5,7 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
+#include "cam/CncFields.h"
+#include "model/BaseFields.h"
 
 void cli_ApplyMilling(CPrebenchModel& model) {
   cnc.LoadCncParmDefaults();
@@ -14,11 +17,27 @@ void cli_ApplyMilling(CPrebenchModel& model) {
   model.milling.cuttingLength = cnc.cuttingLength;
 }
 
-bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error) {
+int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error) {
   cli_ApplyMilling(model);
+  error = cli_WhyNotReadable(path);
+  if (!error.empty()) {
+    error = "cannot read project: " + error;
+    return kExitUsage;
+  }
   if (model.Open(path)) {
-    error = "cannot read project " + path + " (missing, unreadable or not a project file)";
-    return true;
+    error = "cannot read project '" + path + "': not a project file (" +
+            std::to_string(sizeof(BASE)) + " bytes, version " + std::to_string(BASE_VERSION) + ")";
+    return kExitUsage;
+  }
+  std::string range = field_CheckRanges(&model.base, base_Fields());
+  if (!range.empty()) {
+    error = "project '" + path + "': " + range;
+    return kExitUsage;
+  }
+  range = field_CheckRanges(&static_cast<const PARM&>(cnc), cnc_Fields());
+  if (!range.empty()) {
+    error = "default tool file: " + range;
+    return kExitUsage;
   }
   // As on opening in the window: record into the form, form back through the input rules.
   PREBENCH_INPUT input = model.SetData(true);
@@ -29,22 +48,22 @@ bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::str
                      "vornbase-cli: warning: channel %d has no surface (draft angle of 90 degrees "
                      "or more, or its centre line folds back on itself)\n",
                      i + 1);
-      return false;
+      return kExitOk;
     case MODEL_REBUILD::Skipped: {
       const std::string field = b_NonFiniteField(model.base);
       if (!field.empty())
         error = "project value " + field + " is not a finite number; no model built";
       else
         error = "prebench diameter below 300 mm; no model built";
-      return true;
+      return kExitFailed;
     }
     case MODEL_REBUILD::Failed:
       error = model.base.type == BT_DeadEnd && !(model.base.deadEndDiameter > 0.0)
                   ? "dead end without a dead-end diameter; no model built"
                   : "the model could not be built (unknown base shape)";
-      return true;
+      return kExitFailed;
   }
-  return true;
+  return kExitFailed;
 }
 
 void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named) {

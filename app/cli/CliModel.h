@@ -9,9 +9,10 @@
 // Copies the active milling parameters (the default tool file, as loaded) into the model.
 void cli_ApplyMilling(CPrebenchModel& model);
 
-// Loads the project file into the model and runs the rebuild cycle; true (with a message in
-// `error`) when the file cannot be read or the model cannot be built.
-bool cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error);
+// Loads the project file into the model and runs the rebuild cycle. Returns 0, or the exit
+// code with a message in `error`: 2 when the file cannot be read, is no project file or holds
+// a value out of range; 1 when the model cannot be built.
+int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error);
 
 // The input form's rules on a project image edited field by field; `named` are the fields
 // the user set (they decide which apex value was typed and whether the block thickness

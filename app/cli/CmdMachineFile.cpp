@@ -2,19 +2,26 @@
 #include <memory>
 
 #include "app/cli/Cli.h"
+#include "app/cli/CliOptions.h"
 #include "app/core/FileIO.h"
 #include "post/Mac.h"
 
 namespace {
 
-int Run(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& options) {
+  std::vector<std::string> args;
+  CliParser parser("machine-file");
+  if (!parser.Parse(options, args)) return parser.Fail();
   if (args.size() != 1)
-    return cli_Fail("machine-file: expects exactly one output file (see --help)");
+    return cli_UsageError("machine-file", "expects exactly one output file (see --help)");
+  const std::string why = div_WhyNotWritable(args[0]);
+  if (!why.empty()) return cli_UsageError("machine-file", "cannot write '" + args[0] + "': " + why);
   auto m = std::make_unique<MAC>();
   mac_Default(*m);
-  if (div_WriteFileAtomic(args[0], m.get(), sizeof(MAC)))
-    return cli_Fail("machine-file: cannot write '" + args[0] + "'");
-  return 0;
+  std::string error;
+  if (div_WriteFileAtomic(args[0], m.get(), sizeof(MAC), &error))
+    return cli_WorkFailed("machine-file", error);
+  return kExitOk;
 }
 
 CliRegistrar reg({"machine-file", "write a machine file (.MAC) with the default header and tail",

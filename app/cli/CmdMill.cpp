@@ -1,20 +1,28 @@
 // vornbase-cli mill: "Calculate Milling" followed by "Post process ..." on a project file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "app/cli/Cli.h"
+#include "app/cli/CliLength.h"
+#include "app/cli/CliOptions.h"
+#include "app/core/RecordFields.h"
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
 #include "app/core/Units.h"
 #include "cam/Cnc.h"
+#include "cam/CncFields.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
+#include "cam/WorkEstimate.h"
 #include "model/Base.h"
+#include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
@@ -41,9 +49,8 @@ const char* kUsage =
     "\n"
     "Progress goes to stderr. stdout lists the written files, one a line, each followed by a tab\n"
     "and its estimated machining time (settings Machine.RapidRate in mm/min and\n"
-    "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). Exit code 0 only when\n"
-    "every file was written completely, 1 when the calculation or the writing failed, 2 on\n"
-    "bad usage.\n";
+    "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). The files of a run are put\n"
+    "in place all together or none of them. Ctrl+C or SIGTERM cancels the run.\n";
 
 // Reads a machine file given on the command line; the record keeps its defaults otherwise.
 bool LoadMachineFile(const std::string& path, std::string& error) {
@@ -66,56 +73,58 @@ bool LoadMachineFile(const std::string& path, std::string& error) {
   return true;
 }
 
+// The files the run will write, known once the model is built: one per block layer for a
+// part taller than one block or a plain channel, else one.
+std::vector<std::string> PlannedFiles(const BASE& b, const std::string& baseName) {
+  const double T = std::min(b.blockThickness, cnc.cuttingLength);
+  std::vector<std::string> files;
+  if (!(b.max.z - T > 0.0) && b.type != BT_Channel) {
+    files.push_back(baseName + ".NC");
+    return files;
+  }
+  const size_t layers = mill_LayerSpans(b.max.z, T).size();
+  for (size_t i = 0; i < layers; ++i)
+    files.push_back(baseName + " [" + std::to_string(i + 1) + "].NC");
+  return files;
+}
+
 int Run(const std::vector<std::string>& args) {
-  std::string project, output, tool, machine;
-  int jobs = 0;
+  const std::string cmd = "mill";
+  std::string output, tool, machine, jobsText;
   int units = -1;  // -1 setting, 0 imperial, 1 metric
   bool force = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what) -> const std::string* {
-      if (i + 1 >= args.size()) return nullptr;
-      (void)what;
-      return &args[++i];
-    };
-    if (a == "-o" || a == "--output" || a == "--tool" || a == "--machine" || a == "--jobs") {
-      const std::string* v = value(a.c_str());
-      if (!v) return cli_Fail(a + " needs a value");
-      if (a == "--tool") {
-        tool = *v;
-      } else if (a == "--machine") {
-        machine = *v;
-      } else if (a == "--jobs") {
-        char* end = nullptr;
-        const long n = std::strtol(v->c_str(), &end, 10);
-        if (v->empty() || *end != '\0' || n < 1 || n > 64) {
-          return cli_Fail("--jobs needs a whole number from 1 to 64");
-        }
-        jobs = static_cast<int>(n);
-      } else {
-        output = *v;
-      }
-    } else if (a == "--metric") {
-      units = 1;
-    } else if (a == "--imperial") {
-      units = 0;
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return cli_Fail("unknown option '" + a + "' (see 'vornbase-cli mill --help')");
-    } else if (project.empty()) {
-      project = a;
-    } else {
-      return cli_Fail("more than one project file given");
-    }
-  }
-  if (project.empty()) return cli_Fail("no project file given (see 'vornbase-cli mill --help')");
-  if (output.empty()) return cli_Fail("no output file given (-o OUT.NC)");
+  std::vector<std::string> words;
+  CliParser parser(cmd);
+  parser.Value({"-o", "--output"}, output, "a file name")
+      .Value({"--tool"}, tool, "a tool file")
+      .Value({"--machine"}, machine, "a machine file")
+      .Value({"--jobs"}, jobsText, "a whole number from 1 to 64")
+      .Choice({"--metric"}, 1, units)
+      .Choice({"--imperial"}, 0, units)
+      .Flag({"--force"}, force);
+  if (!parser.Parse(args, words)) return parser.Fail();
+  if (words.empty())
+    return cli_UsageError(cmd, "no project file given (see 'vornbase-cli mill --help')");
+  if (words.size() > 1) return cli_UsageError(cmd, "more than one project file given");
+  const std::string project = words[0];
+  if (output.empty()) return cli_UsageError(cmd, "no output file given (-o OUT.NC)");
+  int jobs = 0;
+  if (!jobsText.empty() && (!cli_ParseCount(jobsText, jobs) || jobs > 64))
+    return cli_UsageError(cmd, "--jobs needs a whole number from 1 to 64");
 
   const std::string baseName = pp_BaseName(output);
   const std::filesystem::path folder = std::filesystem::path(baseName).parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-    return cli_Fail("output folder '" + folder.string() + "' does not exist");
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+    return cli_UsageError(cmd, "output folder '" + folder.string() + "' does not exist");
+  const std::pair<const std::string*, const char*> inputs[] = {
+      {&tool, "cannot load tool file '"},
+      {&machine, "cannot load machine file '"},
+      {&project, "cannot open project file '"}};
+  for (const auto& [in, what] : inputs) {
+    if (in->empty()) continue;
+    const std::string why = cli_ReadProblem(*in);
+    if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
   reg_Init();
@@ -123,21 +132,25 @@ int Run(const std::vector<std::string>& args) {
   if (jobs > 0) Rad_SetJobCount(jobs);
 
   if (!tool.empty()) {
-    if (cnc.LoadCncParm(tool)) return cli_Fail("cannot load tool file '" + tool + "'");
+    if (cnc.LoadCncParm(tool)) return cli_UsageError(cmd, "cannot load tool file '" + tool + "'");
   } else {
     cnc.LoadCncParmDefaults();
   }
+  std::string why = field_CheckRanges(&static_cast<PARM&>(cnc), cnc_Fields());
+  if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
   if (!machine.empty()) {
     std::string error;
-    if (!LoadMachineFile(machine, error)) return cli_Fail(error);
+    if (!LoadMachineFile(machine, error)) return cli_UsageError(cmd, error);
   } else {
     mac_Load();
   }
 
   CPrebenchModel model;
-  if (b_OpenBase(model.base, project)) {
-    return cli_Fail("cannot open project file '" + project + "' (not a prebench project)");
-  }
+  if (b_OpenBase(model.base, project))
+    return cli_UsageError(cmd,
+                          "cannot open project file '" + project + "' (not a prebench project)");
+  why = field_CheckRanges(&model.base, base_Fields());
+  if (!why.empty()) return cli_UsageError(cmd, "project '" + project + "': " + why);
   model.milling.stepOver = cnc.stepOver;
   model.milling.toolRadius = cnc.toolRadius;
   model.milling.cuttingLength = cnc.cuttingLength;
@@ -148,37 +161,42 @@ int Run(const std::vector<std::string>& args) {
     model.base.blockThickness = cnc.cuttingLength;
   }
   if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt) {
-    return cli_Fail("cannot build the prebench model of '" + project +
-                    "' (prebench diameter below 300 mm or invalid values)");
+    return cli_WorkFailed(cmd, "cannot build the prebench model of '" + project +
+                                   "' (prebench diameter below 300 mm or invalid values)");
   }
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
+
+  // Every file the run will write is checked before the long calculation.
+  std::vector<std::string> files = PlannedFiles(model.base, baseName);
+  why = cli_CheckOutputs(files, {project, tool, machine}, force);
+  if (!why.empty()) return cli_UsageError(cmd, why);
+  why = mill_WorkTooLarge(model.base, cnc);
+  if (!why.empty()) return cli_WorkFailed(cmd, why);
 
   CMillingResults results;
   const bool failed = mill_Calculate(results, model.base, model.base.scallops);
-  if (failed || !results.HasPaths()) {
-    std::fprintf(stderr, "vornbase-cli: the tool path calculation failed; nothing written\n");
-    return 1;
-  }
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
+  if (failed || !results.HasPaths())
+    return cli_WorkFailed(cmd, "the tool path calculation failed; nothing written");
 
-  const std::vector<std::string> files = pp_OutputFiles(results, baseName);
-  if (!force) {
-    for (const std::string& f : files) {
-      if (std::filesystem::exists(f)) {
-        std::fprintf(stderr, "vornbase-cli: '%s' exists; use --force to replace it\n", f.c_str());
-        return 1;
-      }
-    }
+  const std::vector<std::string> written = pp_OutputFiles(results, baseName);
+  if (written != files) {
+    why = cli_CheckOutputs(written, {project, tool, machine}, force);
+    if (!why.empty()) return cli_UsageError(cmd, why);
+    files = written;
   }
   const PP_OUTCOME out = pp_PostProcess(results, model.base, baseName, true);
-  const MACHINE_MOTION motion = te_MachineMotion();
-  for (const std::string& f : out.written) {
-    std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";
-  }
+  if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
-    std::fprintf(stderr, "vornbase-cli: %d of %zu G-code files could not be written\n",
-                 static_cast<int>(files.size() - out.written.size()), files.size());
-    return 1;
+    return cli_WorkFailed(
+        cmd, (out.error.empty() ? std::string("the G-code could not be written") : out.error) +
+                 "; no G-code file was changed");
   }
-  return 0;
+  const MACHINE_MOTION motion = te_MachineMotion();
+  for (const std::string& f : out.written)
+    std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";
+  std::cout.flush();
+  return kExitOk;
 }
 
 CliRegistrar reg({"mill", "calculate the tool paths of a project and write them as G-code", kUsage,

@@ -3,15 +3,20 @@
 #include <iostream>
 
 #include "app/cli/Cli.h"
+#include "app/cli/CliOptions.h"
 #include "app/cli/RecordFile.h"
 
 namespace {
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) return cli_Fail("show: expects exactly one file (see --help)");
-  std::string error;
+int Run(const std::vector<std::string>& options) {
+  std::vector<std::string> args;
+  CliParser parser("show");
+  if (!parser.Parse(options, args)) return parser.Fail();
+  if (args.size() != 1) return cli_UsageError("show", "expects exactly one file (see --help)");
+  std::string error = cli_WhyNotReadable(args[0]);
+  if (!error.empty()) return cli_UsageError("show", error);
   const auto rec = cli_ReadRecord(args[0], &error);
-  if (!rec) return cli_Fail("show: " + error);
+  if (!rec) return cli_UsageError("show", error);
   std::cout << field_Dump(rec->Data(), *rec->fields);
   return 0;
 }

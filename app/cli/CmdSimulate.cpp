@@ -10,11 +10,13 @@
 #include "app/cli/Cli.h"
 #include "app/cli/CliLength.h"
 #include "app/cli/CliModel.h"
+#include "app/cli/CliOptions.h"
 #include "app/core/Reg.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
+#include "cam/WorkEstimate.h"
 #include "export/Stl.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"
@@ -38,52 +40,36 @@ const char* kUsage =
     "                         processors)\n"
     "  --force                overwrite OUT.STL when it exists\n"
     "\n"
-    "Ctrl+C asks to abort. Exit status: 0 when the file was written completely, 1 when\n"
-    "the model, the tool path or the simulation failed or was aborted or the file could not\n"
-    "be written, 2 for bad usage.\n";
-
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "vornbase-cli: simulate: %s\n", text.c_str());
-  return 1;
-}
+    "Ctrl+C or SIGTERM cancels the run; OUT.STL is then left as it was.\n";
 
 int Run(const std::vector<std::string>& args) {
-  std::string input, output;
+  const std::string cmd = "simulate";
+  std::string output, resolutionText, jobsText;
   bool force = false;
+  std::vector<std::string> words;
+  CliParser parser(cmd);
+  parser.Value({"-o", "--output"}, output, "a file name")
+      .Value({"--resolution"}, resolutionText, "a length in mm above 0")
+      .Value({"--jobs"}, jobsText, "a whole number from 1 to 64")
+      .Flag({"--force"}, force);
+  if (!parser.Parse(args, words)) return parser.Fail();
+  if (words.empty())
+    return cli_UsageError(cmd, "no project file given (see 'vornbase-cli simulate --help')");
+  if (words.size() > 1) return cli_UsageError(cmd, "more than one project file given");
+  const std::string input = words[0];
+  if (output.empty()) return cli_UsageError(cmd, "no output file given (-o OUT.STL)");
   double resolution = -1.0;
+  // Above a metre a grid step gives no surface worth a file.
+  if (!resolutionText.empty() &&
+      (!cli_ParseNumber(resolutionText, resolution) || !(resolution > 0) || resolution > 1000.0))
+    return cli_UsageError(cmd, "--resolution needs a length in mm above 0 and at most 1000");
   int jobs = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "-o" || a == "--output") {
-      if (!hasValue) return cli_Fail("simulate: " + a + " needs a file name");
-      output = args[++i];
-    } else if (a.rfind("--output=", 0) == 0) {
-      output = a.substr(9);
-    } else if (a == "--resolution") {
-      if (!hasValue || !cli_ParseNumber(args[i + 1], resolution) || !(resolution > 0))
-        return cli_Fail("simulate: --resolution needs a length in mm above 0");
-      ++i;
-    } else if (a == "--jobs") {
-      if (!hasValue || !cli_ParseCount(args[i + 1], jobs) || jobs > 64)
-        return cli_Fail("simulate: --jobs needs a whole number from 1 to 64");
-      ++i;
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return cli_Fail("simulate: unknown option '" + a + "' (see 'vornbase-cli simulate --help')");
-    } else if (input.empty()) {
-      input = a;
-    } else {
-      return cli_Fail("simulate: more than one project file given");
-    }
-  }
-  if (input.empty())
-    return cli_Fail("simulate: no project file given (see 'vornbase-cli simulate --help')");
-  if (output.empty()) return cli_Fail("simulate: no output file given (-o OUT.STL)");
-  std::error_code ec;
-  if (!force && std::filesystem::exists(output, ec))
-    return cli_Fail("simulate: " + output + " exists; use --force to overwrite it");
+  if (!jobsText.empty() && (!cli_ParseCount(jobsText, jobs) || jobs > 64))
+    return cli_UsageError(cmd, "--jobs needs a whole number from 1 to 64");
+  std::string why = cli_WhyNotReadable(input);
+  if (!why.empty()) return cli_UsageError(cmd, "cannot read project: " + why);
+  why = cli_CheckOutputs({output}, {input}, force);
+  if (!why.empty()) return cli_UsageError(cmd, why);
 
   reg_Init();  // "Simulation.res" and "UseTask"; the command never writes the settings
   if (resolution < 0) resolution = simu_ResolutionSetting();
@@ -92,23 +78,31 @@ int Run(const std::vector<std::string>& args) {
 
   auto model = std::make_unique<CPrebenchModel>();
   std::string error;
-  if (cli_LoadAndRebuild(*model, input, error)) return Fail(error);
+  if (const int rc = cli_LoadAndRebuild(*model, input, error)) return cli_Report(cmd, error, rc);
   BASE& b = model->base;
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
+  why = mill_WorkTooLarge(b, cnc);
+  if (!why.empty()) return cli_WorkFailed(cmd, why);
 
   // Calculate Milling with the project's "Remove Scallops"; only its main path is milled.
   CMillingResults results;
-  if (mill_Calculate(results, b, b.scallops) || results.mainPath.empty())
-    return Fail("the tool path could not be calculated (or was aborted)");
+  const bool pathFailed = mill_Calculate(results, b, b.scallops) || results.mainPath.empty();
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
+  if (pathFailed) return cli_WorkFailed(cmd, "the tool path could not be calculated");
   const std::vector<DCRV3>& mainPath = results.mainPath;
   std::fprintf(stderr, "vornbase-cli: simulate: main path of %zu points, grid step %.2f mm\n",
                mainPath.size(), simu_Resolution(resolution));
 
   std::unique_ptr<CTriangleMesh> mesh(simu_Simulate(mainPath, b, cnc, resolution, 50));
-  if (!mesh) return Fail("the simulation was aborted");
-  if (SaveAsStlBinary(output, mesh.get())) return Fail("cannot write " + output);
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
+  if (!mesh) return cli_WorkFailed(cmd, "the simulation failed");
+  if (SaveAsStlBinary(output, mesh.get())) {
+    if (cli_CancelRequested()) return cli_Cancelled(cmd);
+    return cli_WorkFailed(cmd, StlBinary_LastError() + "; the file was not changed");
+  }
   std::fprintf(stderr, "vornbase-cli: simulate: %s: %d facets\n", output.c_str(),
                mesh->FaceCount());
-  return 0;
+  return kExitOk;
 }
 
 CliRegistrar reg({"simulate", "mill a project's main tool path virtually and write it as STL",

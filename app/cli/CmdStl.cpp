@@ -7,7 +7,9 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliModel.h"
+#include "app/cli/CliOptions.h"
 #include "export/ExportPrebench.h"
+#include "export/Stl.h"
 
 namespace {
 
@@ -22,53 +24,41 @@ const char* kUsage =
     "  -o, --output OUT.STL   file to write (required)\n"
     "  --force                overwrite OUT.STL when it exists\n"
     "\n"
-    "Exit status: 0 when the file was written completely, 1 when the model could not be\n"
-    "built or the file not written, 2 for bad usage.\n";
+    "Ctrl+C or SIGTERM cancels the run; OUT.STL is then left as it was.\n";
 
 int Run(const std::vector<std::string>& args) {
-  std::string input, output;
+  const std::string cmd = "stl";
+  std::string output;
   bool force = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--output") {
-      if (i + 1 >= args.size()) return cli_Fail("stl: " + a + " needs a file name");
-      output = args[++i];
-    } else if (a.rfind("--output=", 0) == 0) {
-      output = a.substr(9);
-    } else if (a == "--force") {
-      force = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return cli_Fail("stl: unknown option '" + a + "' (see 'vornbase-cli stl --help')");
-    } else if (input.empty()) {
-      input = a;
-    } else {
-      return cli_Fail("stl: more than one project file given");
-    }
-  }
-  if (input.empty()) return cli_Fail("stl: no project file given (see 'vornbase-cli stl --help')");
-  if (output.empty()) return cli_Fail("stl: no output file given (-o OUT.STL)");
-  std::error_code ec;
-  if (std::filesystem::equivalent(input, output, ec))
-    return cli_Fail("stl: the output file is the project file itself");
-  if (!force && std::filesystem::exists(output, ec)) {
-    return cli_Fail("stl: " + output + " exists; use --force to overwrite it");
-  }
+  std::vector<std::string> words;
+  CliParser parser(cmd);
+  parser.Value({"-o", "--output"}, output, "a file name").Flag({"--force"}, force);
+  if (!parser.Parse(args, words)) return parser.Fail();
+  if (words.empty())
+    return cli_UsageError(cmd, "no project file given (see 'vornbase-cli stl --help')");
+  if (words.size() > 1) return cli_UsageError(cmd, "more than one project file given");
+  const std::string input = words[0];
+  if (output.empty()) return cli_UsageError(cmd, "no output file given (-o OUT.STL)");
+  std::string why = cli_WhyNotReadable(input);
+  if (!why.empty()) return cli_UsageError(cmd, "cannot read project: " + why);
+  why = cli_CheckOutputs({output}, {input}, force);
+  if (!why.empty()) return cli_UsageError(cmd, why);
 
   auto model = std::make_unique<CPrebenchModel>();
   std::string error;
-  if (cli_LoadAndRebuild(*model, input, error)) {
-    std::fprintf(stderr, "vornbase-cli: stl: %s\n", error.c_str());
-    return 1;
-  }
+  if (const int rc = cli_LoadAndRebuild(*model, input, error)) return cli_Report(cmd, error, rc);
+  if (cli_CancelRequested()) return cli_Cancelled(cmd);
 
   // The writer puts the file in place only once it is complete.
   if (ExportPrebench(model->base, output)) {
-    std::fprintf(stderr, "vornbase-cli: stl: cannot write %s\n", output.c_str());
-    return 1;
+    if (cli_CancelRequested()) return cli_Cancelled(cmd);
+    const std::string& reason = StlBinary_LastError();
+    return cli_WorkFailed(cmd, (reason.empty() ? "cannot write '" + output + "'" : reason) +
+                                   "; the file was not changed");
   }
   std::fprintf(stderr, "vornbase-cli: stl: %s: %llu facets\n", output.c_str(),
                static_cast<unsigned long long>(ExportPrebench_FacetCount(model->base)));
-  return 0;
+  return kExitOk;
 }
 
 CliRegistrar reg({"stl", "rebuild a project's model and write it as binary STL", kUsage, Run});

@@ -2,15 +2,23 @@
 #include <memory>
 
 #include "app/cli/Cli.h"
+#include "app/cli/CliOptions.h"
+#include "app/core/FileIO.h"
 #include "cam/Cnc.h"
 
 namespace {
 
-int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) return cli_Fail("tool-file: expects exactly one output file (see --help)");
+int Run(const std::vector<std::string>& options) {
+  std::vector<std::string> args;
+  CliParser parser("tool-file");
+  if (!parser.Parse(options, args)) return parser.Fail();
+  if (args.size() != 1)
+    return cli_UsageError("tool-file", "expects exactly one output file (see --help)");
+  const std::string why = div_WhyNotWritable(args[0]);
+  if (!why.empty()) return cli_UsageError("tool-file", "cannot write '" + args[0] + "': " + why);
   auto tool = std::make_unique<Cnc>();
-  if (tool->SaveCncParmAs(args[0])) return cli_Fail("tool-file: cannot write '" + args[0] + "'");
-  return 0;
+  if (tool->SaveCncParmAs(args[0])) return cli_WorkFailed("tool-file", div_LastWriteError());
+  return kExitOk;
 }
 
 CliRegistrar reg({"tool-file", "write a tool file (.CNC) with the built-in milling parameters",

@@ -1,6 +1,12 @@
 #include "app/cli/RecordFile.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +41,8 @@ Kind Sniff(const std::string& path) {
 std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string* error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    *error = "cannot open '" + path + "' (no such file)";
+    *error = "cannot open '" + path +
+             "': " + (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
     return nullptr;
   }
   auto rec = std::make_unique<RecordFile>();
@@ -62,9 +69,36 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
   return rec;
 }
 
-bool cli_WriteRecord(RecordFile& rec, const std::string& path) {
-  if (rec.base) return ch_SaveData(*rec.base, path);
-  if (rec.machine) return div_WriteFileAtomic(path, rec.machine.get(), sizeof(MAC));
-  // The tool file is written as it stands (fileName included), unlike SaveCncParmAs.
-  return div_WriteFileAtomic(path, rec.tool.get(), sizeof(PARM));
+bool cli_WriteRecord(RecordFile& rec, const std::string& path, std::string* error) {
+  bool failed = false;
+  if (rec.base) {
+    failed = ch_SaveData(*rec.base, path);
+  } else if (rec.machine) {
+    failed = div_WriteFileAtomic(path, rec.machine.get(), sizeof(MAC));
+  } else {
+    // The tool file is written as it stands (fileName included), unlike SaveCncParmAs.
+    failed = div_WriteFileAtomic(path, rec.tool.get(), sizeof(PARM));
+  }
+  if (failed && error) *error = div_LastWriteError();
+  return failed;
+}
+
+CliFileLock::~CliFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string CliFileLock::Acquire(const std::string& path) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return "cannot open '" + path + "': " + std::strerror(errno);
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) return "cannot lock '" + path + "': " + std::strerror(errno);
+    }
+    struct stat held, now;
+    if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino)
+      return std::string();
+  }
+  return "cannot lock '" + path + "': it keeps being replaced";
 }

@@ -25,5 +25,22 @@ struct RecordFile {
 // Reads FILE as a project, tool or machine file (told apart by their first four bytes). Returns
 // nullptr with the reason in *error.
 std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string* error);
-// Writes the record back atomically; true = failed (the file is then unchanged).
-bool cli_WriteRecord(RecordFile& rec, const std::string& path);
+// Writes the record back atomically; true = failed (the file is then unchanged), with
+// "cannot write 'NAME': reason" in *error.
+bool cli_WriteRecord(RecordFile& rec, const std::string& path, std::string* error);
+
+// An advisory lock (flock) on a file for a read-modify-write. The file is replaced by a new
+// one on every write, so after waiting the lock is taken again when the name has meanwhile
+// come to lead to another file.
+class CliFileLock {
+ public:
+  CliFileLock() = default;
+  ~CliFileLock();
+  CliFileLock(const CliFileLock&) = delete;
+  CliFileLock& operator=(const CliFileLock&) = delete;
+  // Empty string when locked, else why not.
+  std::string Acquire(const std::string& path);
+
+ private:
+  int fd_ = -1;
+};

@@ -1,23 +1,62 @@
 #include "app/core/ConsoleFrontEnd.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/core/FileIO.h"
+
 namespace {
 
+// Set by the first Ctrl+C or SIGTERM and never cleared: every phase of the command that
+// polls sees it, so a cancelled command stops at the next poll, whichever phase it is in.
 std::atomic<bool> g_interrupt{false};
 
-extern "C" void OnInterrupt(int) {
-  if (g_interrupt.load()) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
-  }
-  g_interrupt.store(true);
+// Ends the process the way the signal would, without leaving a temporary file behind.
+void EndBySignal(int sig) {
+  div_RemoveTemporaries();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
 }
+
+extern "C" void OnSignal(int sig) {
+  const int saved = errno;
+  // A closed pipe or hang-up leaves nobody to tell; a second Ctrl+C means "now".
+  if (sig == SIGPIPE || sig == SIGHUP || g_interrupt.load()) EndBySignal(sig);
+  g_interrupt.store(true);
+  errno = saved;
+}
+
+bool Cancelled() { return g_interrupt.load(); }
+
+// The engine's texts speak of the desktop's ESC key; here it is Ctrl+C.
+std::string ForConsole(std::string text) {
+  for (size_t at = text.find("ESC"); at != std::string::npos; at = text.find("ESC", at + 6))
+    text.replace(at, 3, "Ctrl+C");
+  return text;
+}
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Without a terminal, a phase gets a progress line only once it has run this long, and then
+// at most one line per kEvery seconds: a log holds a handful of lines per command.
+constexpr double kQuietStart = 2.0;
+constexpr double kEvery = 10.0;
 
 const char* ButtonsText(MsgButtons b) {
   switch (b) {
@@ -52,7 +91,16 @@ ConsoleFrontEnd::ConsoleFrontEnd() : tty_(isatty(STDERR_FILENO) != 0) {}
 
 ConsoleFrontEnd::~ConsoleFrontEnd() { EndLine(); }
 
-void ConsoleFrontEnd::InstallInterruptHandler() { std::signal(SIGINT, OnInterrupt); }
+void ConsoleFrontEnd::InstallInterruptHandler() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A file-size limit then fails the write (EFBIG) instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  div_SetCancelCheck(Cancelled);
+}
 
 bool ConsoleFrontEnd::InterruptPending() { return g_interrupt.load(); }
 
@@ -69,13 +117,18 @@ MsgResult ConsoleFrontEnd::Ask(const std::string& text, const std::string& capti
   const char* kind = icon == MsgIcon::Error     ? "error"
                      : icon == MsgIcon::Warning ? "warning"
                                                 : "note";
+  // After Ctrl+C the question whether to abort has been answered by the user already.
+  MsgResult answer = defaultAnswer;
+  if (g_interrupt.load() && buttons == MsgButtons::YesNo && text.find("abort") != std::string::npos)
+    answer = MsgResult::Yes;
   if (buttons == MsgButtons::Ok) {
-    std::fprintf(stderr, "%s: %s: %s\n", kind, caption.c_str(), Trim(text).c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kind, ForConsole(caption).c_str(),
+                 ForConsole(Trim(text)).c_str());
   } else {
-    std::fprintf(stderr, "%s: %s: %s [%s] -> %s\n", kind, caption.c_str(), Trim(text).c_str(),
-                 ButtonsText(buttons), AnswerText(defaultAnswer));
+    std::fprintf(stderr, "%s: %s: %s [%s] -> %s\n", kind, ForConsole(caption).c_str(),
+                 ForConsole(Trim(text)).c_str(), ButtonsText(buttons), AnswerText(answer));
   }
-  return defaultAnswer;
+  return answer;
 }
 
 void ConsoleFrontEnd::DrawBar(const std::string& label, int percent) {
@@ -83,11 +136,14 @@ void ConsoleFrontEnd::DrawBar(const std::string& label, int percent) {
   if (tty_) {
     const int width = 30;
     const int filled = percent * width / 100;
-    std::fprintf(stderr, "\r%-40.40s [%.*s%*s] %3d%%", label.c_str(), filled,
+    std::fprintf(stderr, "\r%-40.40s [%.*s%*s] %3d%%", ForConsole(label).c_str(), filled,
                  "##############################", width - filled, "", percent);
     lineOpen_ = true;
-  } else if (percent / 10 != lastPercent_ / 10 || percent == 100) {
-    std::fprintf(stderr, "%s %d%%\n", label.c_str(), percent);
+  } else {
+    const double now = Now();
+    if (now - shownAt_ < kQuietStart || now - printedAt_ < kEvery) return;
+    std::fprintf(stderr, "%s %d%%\n", ForConsole(label).c_str(), percent);
+    printedAt_ = now;
   }
   std::fflush(stderr);
 }
@@ -97,6 +153,8 @@ void ConsoleFrontEnd::StatusShow(const std::string& text, int maximum) {
   statusText_ = text;
   statusMax_ = maximum;
   lastPercent_ = -1;
+  shownAt_ = Now();
+  printedAt_ = 0.0;
 }
 
 void ConsoleFrontEnd::StatusSet(int position) {
@@ -114,12 +172,12 @@ void ConsoleFrontEnd::StatusHide() {
   lastPercent_ = -1;
 }
 
-bool ConsoleFrontEnd::PollEscape() { return g_interrupt.exchange(false); }
+bool ConsoleFrontEnd::PollEscape() { return g_interrupt.load(); }
 
 void ConsoleFrontEnd::Hint(const std::string& text) {
   if (quiet_ || text.empty()) return;
   EndLine();
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", ForConsole(text).c_str());
 }
 
 void ConsoleFrontEnd::BarsShow(const std::string& caption, unsigned count) {
@@ -127,6 +185,10 @@ void ConsoleFrontEnd::BarsShow(const std::string& caption, unsigned count) {
   barsCaption_ = caption;
   bars_.assign(count, 0);
   lastBarsPercent_ = -1;
+  shownAt_ = Now();
+  printedAt_ = 0.0;
+  // Long work on jobs: its caption is worth a line even in a log.
+  if (!quiet_ && !tty_) std::fprintf(stderr, "%s (%u jobs)\n", ForConsole(caption).c_str(), count);
 }
 
 void ConsoleFrontEnd::BarsSet(int index, int position) {
@@ -143,7 +205,7 @@ void ConsoleFrontEnd::BarsSet(int index, int position) {
   lastBarsPercent_ = percent;
 }
 
-bool ConsoleFrontEnd::BarsAbort() { return g_interrupt.exchange(false); }
+bool ConsoleFrontEnd::BarsAbort() { return g_interrupt.load(); }
 
 void ConsoleFrontEnd::BarsClose() {
   EndLine();

@@ -11,7 +11,10 @@ class ConsoleFrontEnd final : public IFrontEnd {
   ConsoleFrontEnd();
   ~ConsoleFrontEnd() override;
 
-  // Makes Ctrl+C set the cancel flag; a second Ctrl+C before the flag is read ends the process.
+  // Makes Ctrl+C and SIGTERM set the cancel flag, which stays set: every later poll for ESC
+  // says yes and every abort question is answered Yes, so the command ends at its next poll
+  // and no file is put in place after it. A second Ctrl+C or SIGTERM, a SIGPIPE or SIGHUP
+  // ends the process at once, after removing the live temporary files.
   void InstallInterruptHandler();
   static bool InterruptPending();
 
@@ -46,4 +49,6 @@ class ConsoleFrontEnd final : public IFrontEnd {
   std::string barsCaption_;
   std::vector<int> bars_;
   int lastBarsPercent_ = -1;
+  double shownAt_ = 0.0;    // when the current status or bars appeared (seconds)
+  double printedAt_ = 0.0;  // when its last line was printed
 };

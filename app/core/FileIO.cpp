@@ -1,65 +1,444 @@
 #include "app/core/FileIO.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <string>
 
 namespace {
 
+// ---- Live temporaries, removable from a signal handler -----------------------------------
+
+constexpr int kSlots = 512;
+constexpr size_t kPathMax = PATH_MAX;
+
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 live, 2 being filled
+  char path[kPathMax];
+};
+TempSlot g_slots[kSlots];
+
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= kPathMax) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = 0;
+    if (!g_slots[i].state.compare_exchange_strong(expected, 2)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].state.store(1);
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseSlot(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(0);
+}
+
+std::atomic<bool (*)()> g_cancelCheck{nullptr};
+thread_local std::string t_lastError;
 std::atomic<unsigned> g_counter{0};
 
-bool WriteAll(int fd, const void* data, size_t size) {
+// Signals that end or cancel a command wait while files are being put in place, so a set of
+// files is never half renamed.
+class SignalHold {
+ public:
+  SignalHold() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalHold() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+std::string Quote(const std::string& name) { return "'" + name + "'"; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A short name beside the target: only a target near the name-length limit would otherwise
+// lose its temporary.
+std::string TempNameIn(const std::string& folder) {
+  return (folder == "." ? std::string() : folder + "/") + ".vorn~" + std::to_string(::getpid()) +
+         "." + std::to_string(g_counter++);
+}
+
+// Follows links to the file a write would replace. Returns an empty string on success, else
+// the reason.
+std::string Resolve(const std::string& path, std::string& target) {
+  std::string p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        target = p;
+        return std::string();
+      }
+      return std::strerror(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target = p;
+      return std::string();
+    }
+    char buf[kPathMax];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return std::strerror(errno);
+    buf[n] = '\0';
+    const std::string link(buf);
+    p = (link.empty() || link[0] == '/') ? link : FolderOf(p) + "/" + link;
+  }
+  return std::strerror(ELOOP);
+}
+
+// Why an existing (resolved) target must not be replaced; empty when it may.
+std::string WhyNotReplaceable(const std::string& target, struct stat* found) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::string();
+    return std::strerror(errno);
+  }
+  if (found) *found = st;
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode))
+    return "it is not a regular file (a device, pipe or socket) and is not replaced";
+  if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+    return "the file is read-only";
+  return std::string();
+}
+
+bool WriteAll(int fd, const void* data, size_t size, int& err) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      err = errno;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      err = ENOSPC;
+      return false;
+    }
     p += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+constexpr size_t kBuffer = 1 << 16;
+
 }  // namespace
 
-bool div_WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  if (path.empty()) return true;
-  // Same folder as the target, so the rename cannot cross file systems; a short name, so a
-  // target name near the length limit still gets its temporary.
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  const std::string prefix = (slash == std::string::npos ? std::string() : dir) + ".vorn~";
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = prefix + std::to_string(::getpid()) + "." + std::to_string(g_counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return true;
-  }
-  if (fd < 0) return true;
-  // Keep the permissions of the file being replaced.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    return true;
-  }
-  // Make the rename itself durable; the file is in place either way.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return false;
+// ---- AtomicFile --------------------------------------------------------------------------
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+void AtomicFile::SetError(const std::string& reason) {
+  if (error_.empty()) error_ = "cannot write " + Quote(name_) + ": " + reason;
 }
+
+void AtomicFile::Fail(const std::string& reason) { SetError(reason); }
+
+void AtomicFile::Unregister() {
+  ReleaseSlot(slot_);
+  slot_ = -1;
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Abandon();
+  name_ = path;
+  error_.clear();
+  buf_.clear();
+  mode_ = 0;
+  if (path.empty()) {
+    error_ = "cannot write: no file name";
+    return false;
+  }
+  std::string why = Resolve(path, target_);
+  struct stat st {};
+  st.st_mode = 0;
+  if (why.empty()) why = WhyNotReplaceable(target_, &st);
+  if (!why.empty()) {
+    SetError(why);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) mode_ = st.st_mode & 07777;
+  const std::string folder = FolderOf(target_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = TempNameIn(folder);
+    int err = 0;
+    {
+      // Registered before it exists and created with signals held: a signal can neither
+      // leave it behind nor remove somebody else's file of that name.
+      SignalHold hold;
+      slot_ = RegisterTemp(temp_);
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        err = errno;
+        Unregister();
+      }
+    }
+    if (fd_ >= 0) break;
+    if (err == EEXIST) continue;
+    temp_.clear();
+    SetError(err == ENOENT ? "the folder " + Quote(folder) + " does not exist"
+                           : std::strerror(err));
+    return false;
+  }
+  if (fd_ < 0) {
+    temp_.clear();
+    SetError("no temporary file name is free in its folder");
+    return false;
+  }
+  if (mode_ != 0) {
+    // The replacement keeps the owner and the permissions of the file it replaces.
+    // A set-id bit is not carried over to a file of another owner.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd_, st.st_uid, st.st_gid) != 0)
+      mode_ &= ~06000u;
+    ::fchmod(fd_, mode_);
+  }
+  closed_ = false;
+  buf_.reserve(kBuffer);
+  return true;
+}
+
+bool AtomicFile::Flush() {
+  if (fd_ < 0 || Failed()) {
+    buf_.clear();
+    return false;
+  }
+  int err = 0;
+  const bool ok = buf_.empty() || WriteAll(fd_, buf_.data(), buf_.size(), err);
+  buf_.clear();
+  if (!ok) SetError(std::strerror(err));
+  return ok;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || Failed()) return false;
+  if (buf_.size() + size > kBuffer) {
+    if (!Flush()) return false;
+    if (size >= kBuffer) {
+      int err = 0;
+      if (!WriteAll(fd_, data, size, err)) {
+        SetError(std::strerror(err));
+        return false;
+      }
+      return true;
+    }
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  buf_.insert(buf_.end(), p, p + size);
+  return true;
+}
+
+bool AtomicFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (!Flush()) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetError(std::strerror(n < 0 ? errno : ENOSPC));
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFile::Finish() {
+  if (closed_) return !Failed();
+  if (fd_ < 0) {
+    if (!Failed()) SetError("the file was not opened");
+    return false;
+  }
+  bool ok = Flush();
+  if (ok && ::fsync(fd_) != 0) {
+    SetError(std::strerror(errno));
+    ok = false;
+  }
+  if (::close(fd_) != 0 && ok) {
+    SetError(std::strerror(errno));
+    ok = false;
+  }
+  fd_ = -1;
+  closed_ = true;
+  return ok;
+}
+
+bool AtomicFile::Commit() {
+  std::string error;
+  return div_CommitAll({this}, &error);
+}
+
+void AtomicFile::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  Unregister();
+  temp_.clear();
+  closed_ = false;
+  buf_.clear();
+  buf_.shrink_to_fit();
+}
+
+// ---- Sets of files ------------------------------------------------------------------------
+
+bool div_CommitAll(const std::vector<AtomicFile*>& files, std::string* error) {
+  std::string why;
+  auto fail = [&](const std::string& text) {
+    if (why.empty()) why = text;
+  };
+  for (AtomicFile* f : files)
+    if (!f->Finish()) fail(f->Error());
+  if (!why.empty()) {
+    for (AtomicFile* f : files) f->Abandon();
+    if (error) *error = why;
+    return false;
+  }
+
+  // Two commands writing the same set of names take turns here, so neither leaves a set
+  // mixed from both runs.
+  std::vector<std::string> folders;
+  for (AtomicFile* f : files) folders.push_back(FolderOf(f->target_));
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  std::vector<int> locks;
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    locks.push_back(fd);
+  }
+
+  {
+    SignalHold hold;
+    bool (*cancelled)() = g_cancelCheck.load();
+    if (cancelled && cancelled()) fail("cancelled");
+    // The targets are looked at again: one may have become a folder or a device meanwhile.
+    for (AtomicFile* f : files) {
+      if (!why.empty()) break;
+      const std::string reason = WhyNotReplaceable(f->target_, nullptr);
+      if (!reason.empty()) fail("cannot write " + Quote(f->name_) + ": " + reason);
+    }
+    std::vector<std::string> backups(files.size());
+    if (why.empty() && files.size() > 1) {
+      // Hard links keep the old contents reachable until the whole set is in place.
+      for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st;
+        if (::lstat(files[i]->target_.c_str(), &st) != 0) continue;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+          const std::string name = TempNameIn(FolderOf(files[i]->target_));
+          if (::link(files[i]->target_.c_str(), name.c_str()) == 0) {
+            backups[i] = name;
+            break;
+          }
+          if (errno != EEXIST) break;
+        }
+      }
+    }
+    size_t renamed = 0;
+    if (why.empty()) {
+      for (; renamed < files.size(); ++renamed) {
+        AtomicFile* f = files[renamed];
+        if (::rename(f->temp_.c_str(), f->target_.c_str()) != 0) {
+          fail("cannot write " + Quote(f->name_) + ": " + std::strerror(errno));
+          break;
+        }
+      }
+    }
+    if (!why.empty()) {
+      for (size_t j = 0; j < renamed; ++j) {
+        if (!backups[j].empty()) {
+          if (::rename(backups[j].c_str(), files[j]->target_.c_str()) == 0) backups[j].clear();
+        } else {
+          ::unlink(files[j]->target_.c_str());
+        }
+      }
+    }
+    for (const std::string& b : backups)
+      if (!b.empty()) ::unlink(b.c_str());
+    for (size_t i = 0; i < files.size(); ++i) {
+      AtomicFile* f = files[i];
+      if (i < renamed && why.empty()) f->temp_.clear();
+      f->Abandon();
+    }
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
+  for (int fd : locks) ::close(fd);
+  if (!why.empty()) {
+    if (error) *error = why;
+    if (files.size() == 1 && files[0]->error_.empty()) files[0]->error_ = why;
+    return false;
+  }
+  return true;
+}
+
+bool div_WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                         std::string* error) {
+  AtomicFile f;
+  if (f.Open(path) && f.Write(data, size) && f.Commit()) return false;
+  t_lastError = f.Error();
+  if (error) *error = f.Error();
+  return true;
+}
+
+const std::string& div_LastWriteError() { return t_lastError; }
+
+std::string div_WhyNotWritable(const std::string& path) {
+  std::string target;
+  std::string why = Resolve(path, target);
+  if (why.empty()) why = WhyNotReplaceable(target, nullptr);
+  if (why.empty()) {
+    struct stat st;
+    const std::string folder = FolderOf(target);
+    if (::stat(folder.c_str(), &st) != 0)
+      why = "the folder " + Quote(folder) + " does not exist";
+    else if (!S_ISDIR(st.st_mode))
+      why = Quote(folder) + " is not a folder";
+  }
+  return why;
+}
+
+bool div_SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void div_RemoveTemporaries() {
+  for (TempSlot& s : g_slots)
+    if (s.state.load() == 1) ::unlink(s.path);
+}
+
+void div_SetCancelCheck(bool (*cancelled)()) { g_cancelCheck.store(cancelled); }

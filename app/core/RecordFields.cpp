@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -114,7 +115,49 @@ std::string ChoiceList(const FieldDef& f) {
   return r;
 }
 
+bool InRange(const FieldDef& f, double v) {
+  return std::isfinite(v) && (!f.ranged || (v >= f.lo && v <= f.hi));
+}
+
+std::string RangeText(const FieldDef& f) {
+  if (!f.ranged) return "the finite numbers";
+  return Shortest(f.lo) + ".." + Shortest(f.hi) + (f.unit.empty() ? "" : " " + f.unit);
+}
+
 }  // namespace
+
+void field_SetRange(std::vector<FieldDef>& table, const std::string& name, double lo, double hi,
+                    const std::string& unit) {
+  for (FieldDef& f : table) {
+    if (f.name != name) continue;
+    f.ranged = true;
+    f.lo = lo;
+    f.hi = hi;
+    f.unit = unit;
+    return;
+  }
+  throw std::logic_error("no field " + name);
+}
+
+std::string field_CheckRanges(const void* record, const std::vector<FieldDef>& table) {
+  for (const FieldDef& f : table) {
+    if (f.readOnly) continue;
+    bool ok = true;
+    switch (f.kind) {
+      case FieldKind::Double: ok = InRange(f, Load<double>(record, f.offset)); break;
+      case FieldKind::Int32:
+        ok = !f.ranged || InRange(f, static_cast<double>(Load<int32_t>(record, f.offset)));
+        break;
+      case FieldKind::Float4:
+        for (int i = 0; i < 4; ++i)
+          ok = ok && InRange(f, Load<float>(record, f.offset + i * sizeof(float)));
+        break;
+      default: break;
+    }
+    if (!ok) return f.name + " = " + field_Get(record, f) + " is outside " + RangeText(f);
+  }
+  return std::string();
+}
 
 const FieldDef* field_Find(const std::vector<FieldDef>& table, const std::string& name) {
   const std::string key = Lower(Trim(name));
@@ -176,12 +219,14 @@ std::string field_Set(void* record, const FieldDef& f, const std::string& text) 
         for (const auto& c : f.choices) known = known || c.first == n;
         if (!known) return "'" + text + "' is not one of " + ChoiceList(f);
       }
+      if (!InRange(f, static_cast<double>(n))) return "'" + text + "' is outside " + RangeText(f);
       Store<int32_t>(record, f.offset, static_cast<int32_t>(n));
       return std::string();
     }
     case FieldKind::Double: {
       double d;
       if (!ParseDouble(v, d)) return "'" + text + "' is not a number";
+      if (!InRange(f, d)) return "'" + text + "' is outside " + RangeText(f);
       Store<double>(record, f.offset, d);
       return std::string();
     }
@@ -191,6 +236,8 @@ std::string field_Set(void* record, const FieldDef& f, const std::string& text) 
       std::vector<double> values;
       if (!ParseList(v, n, values))
         return "'" + text + "' is not " + std::to_string(n) + " numbers separated by commas";
+      for (double d : values)
+        if (!InRange(f, d)) return "'" + text + "' has a number outside " + RangeText(f);
       for (size_t i = 0; i < n; ++i) {
         if (f.kind == FieldKind::Float4)
           Store<float>(record, f.offset + i * sizeof(float), static_cast<float>(values[i]));

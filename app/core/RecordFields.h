@@ -23,6 +23,11 @@ struct FieldDef {
   size_t size = 0;                                   // Text: width of the field including its NUL
   bool readOnly = false;                             // shown, never set (version words, caches)
   std::vector<std::pair<int, std::string>> choices;  // Int32 enumerations
+  // Double, Int32 without choices, and each number of Float4: the values a real prebench,
+  // tool or machine can have. Without a range any finite value goes.
+  bool ranged = false;
+  double lo = 0.0, hi = 0.0;
+  std::string unit;  // shown with the range ("mm", "degrees")
 
   FieldDef(std::string name_, FieldKind kind_, size_t offset_, size_t size_ = 0,
            bool readOnly_ = false, std::vector<std::pair<int, std::string>> choices_ = {})
@@ -33,6 +38,15 @@ struct FieldDef {
         readOnly(readOnly_),
         choices(std::move(choices_)) {}
 };
+
+// Gives the named field of a table its range; a name that is not in the table is a
+// programming error and throws std::logic_error.
+void field_SetRange(std::vector<FieldDef>& table, const std::string& name, double lo, double hi,
+                    const std::string& unit = std::string());
+// The first field of the record whose value lies outside its range (or is not a finite
+// number), as "NAME = VALUE is outside LO..HI UNIT"; an empty string when all are within.
+// For a record read from a file, before any work is sized by it.
+std::string field_CheckRanges(const void* record, const std::vector<FieldDef>& table);
 
 // Case-insensitive lookup; nullptr when unknown.
 const FieldDef* field_Find(const std::vector<FieldDef>& table, const std::string& name);

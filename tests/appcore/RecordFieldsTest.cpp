@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "app/core/RecordFields.h"
 #include "tests/support/Packed.h"
@@ -85,6 +86,32 @@ TEST(RecordFields, DumpListsEveryFieldInOrder) {
   EXPECT_EQ(field_Dump(&r, Table()),
             "kind = 0\nlength = 0\nflag = 0\ncolor = 0,0,0,0\nbox = 0,0,-1.5\nletter = Q\n"
             "text = t\\\\x\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A value outside its field's range is refused with the range in the message and leaves the
+// record as it was; a record read from a file is checked the same way.
+TEST(RecordFields, RangesRefuseValuesAndNameTheRange) {
+  std::vector<FieldDef> t = Table();
+  field_SetRange(t, "length", 1.0, 2000.0, "mm");
+  field_SetRange(t, "color", 0.0, 1.0);
+  EXPECT_THROW(field_SetRange(t, "nosuch", 0.0, 1.0), std::logic_error);
+  Rec r{};
+  const FieldDef& length = *field_Find(t, "length");
+  const FieldDef& color = *field_Find(t, "color");
+  EXPECT_EQ(field_Set(&r, length, "2000"), "");
+  for (const char* bad : {"-5", "0.5", "2000.001", "1e300"}) {
+    EXPECT_EQ(field_Set(&r, length, bad), std::string("'") + bad + "' is outside 1..2000 mm");
+    EXPECT_EQ(testsupport::Val(r.length), 2000.0);
+  }
+  EXPECT_NE(field_Set(&r, color, "0,0,2,1").find("outside 0..1"), std::string::npos);
+  EXPECT_EQ(field_CheckRanges(&r, t), "");
+  double huge = 20000;
+  std::memcpy(reinterpret_cast<char*>(&r) + offsetof(Rec, length), &huge, sizeof huge);
+  EXPECT_EQ(field_CheckRanges(&r, t), "length = 20000 is outside 1..2000 mm");
 }
 
 }  // namespace

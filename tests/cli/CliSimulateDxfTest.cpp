@@ -80,7 +80,7 @@ TEST(CliSimulate, RefusesOverwriteAndBadInput) {
         << bad;
   }
   EXPECT_EQ(
-      Cli(dir, "simulate " + Q(dir.File("missing.PRE")) + " -o " + Q(dir.File("m.STL")), &err), 1);
+      Cli(dir, "simulate " + Q(dir.File("missing.PRE")) + " -o " + Q(dir.File("m.STL")), &err), 2);
   EXPECT_NE(err.find("missing.PRE"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("m.STL")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("n.STL")));

@@ -102,10 +102,10 @@ TEST(CliStl, BadInputFailsWithoutWritingAnything) {
   const std::string out = dir.File("x.stl");
   std::string err;
   // Missing project, not a project file, a prebench too small to build, bad usage.
-  EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("missing.PRE")) + " -o " + Q(out), &err), 1);
+  EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("missing.PRE")) + " -o " + Q(out), &err), 2);
   EXPECT_NE(err.find("cannot read project"), std::string::npos) << err;
   testsupport::WriteText(dir.File("bad.PRE"), "not a project");
-  EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("bad.PRE")) + " -o " + Q(out)), 1);
+  EXPECT_EQ(Cli(dir, "stl " + Q(dir.File("bad.PRE")) + " -o " + Q(out)), 2);
 
   CPrebenchModel small;
   small.base.radius = 100;

@@ -399,7 +399,7 @@ TEST_F(MillCommand, RefusesToReplaceFilesWithoutForce) {
   // The dead end stands higher than one block: two layer files.
   testsupport::WriteText(tmp_.File("out/d [2].NC"), "keep");
   std::string err;
-  EXPECT_EQ(RunCli(Cli("mill '" + project + "' -o " + Q("out/d.NC")), nullptr, &err), 1);
+  EXPECT_EQ(RunCli(Cli("mill '" + project + "' -o " + Q("out/d.NC")), nullptr, &err), 2);
   EXPECT_NE(err.find("--force"), std::string::npos) << err;
   EXPECT_EQ(ReadText(tmp_.File("out/d [2].NC")), "keep");
   EXPECT_FALSE(std::filesystem::exists(tmp_.File("out/d [1].NC")));

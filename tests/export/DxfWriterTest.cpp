@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/Dxf.h"
+#include "tests/support/FileLimit.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -150,14 +151,18 @@ TEST(DxfWriter, UncreatableFileWritesNothing) {
 }
 
 TEST(DxfWriter, FailedWriteLeavesNoFile) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   testsupport::TempDir dir;
-  // A symlinked temporary name that points at a full device makes every write fail.
   const std::string file = dir.File("full.dxf");
+  // A link planted at a temporary name is never written through.
   std::filesystem::create_symlink("/dev/full", file + ".part~");
   Crv2 many(5000, P(1, 2));
-  EXPECT_TRUE(mf_2DXF(file, many, true));
+  {
+    testsupport::FileSizeLimit full(4096);  // as on a full disk
+    EXPECT_TRUE(mf_2DXF(file, many, true));
+  }
   EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(mf_LastError().find("full.dxf"), std::string::npos) << mf_LastError();
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(file + ".part~")));
 }
 
 // Reads the file back with ezdxf (Debian's python3-ezdxf) and prints one line per entity.
