@@ -129,7 +129,7 @@ void TfrmMain::FormCreate() {
   // 11. Machine header and tail.
   mac_Load();
   // 12.-14.
-  ApexEntryMode();
+  ApplyRecordApexMode();
   model_->base.type = BT_Junction;
   cbScallops->setToolTip("Default area is Along=14 and Across=7 times tool radius");
   // 15.-17.

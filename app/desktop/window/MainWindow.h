@@ -142,6 +142,7 @@ class TfrmMain : public QMainWindow {
   void RebuildAndShow(QObject* sender);
   void DrawSketch();
   void ApexEntryMode();
+  void ApplyRecordApexMode();
   void SetLength(QLineEdit* edit, double mm);
   // Page handlers, in PageHandlers.cpp.
   void cbInletClick(int row);

@@ -52,9 +52,6 @@ void TfrmMain::tbApexChange() {
 void TfrmMain::ApexEntryMode() {
   updating_ = true;
   BASE& b = model_->base;
-  // The record's own entry mode wins over what the box showed before: a project keeps the
-  // apex value it was saved with (angle or height) as the one that counts.
-  cbAngleOrHeight->setCurrentIndex(b.apexByAngle ? 0 : 1);
   if (cbAngleOrHeight->currentIndex() == 1) {
     b.apexByAngle = false;
     SetLength(edAngleOrHeight, b.apexHeight);
@@ -63,6 +60,15 @@ void TfrmMain::ApexEntryMode() {
     edAngleOrHeight->setText(QString::number(b.apexAngle, 'g', 15));
   }
   updating_ = false;
+}
+
+void TfrmMain::ApplyRecordApexMode() {
+  // The record's own entry mode wins over what the box showed before: a project keeps the
+  // apex value it was saved with (angle or height) as the one that counts.
+  updating_ = true;
+  cbAngleOrHeight->setCurrentIndex(model_->base.apexByAngle ? 0 : 1);
+  updating_ = false;
+  ApexEntryMode();
 }
 
 void TfrmMain::cbAngleOrHeightChange() {
