@@ -1,16 +1,11 @@
 #include "view/ThemeColors.h"
 
+#include "view/View.h"
+
 namespace {
 
-CHANNEL_COLOR* OwnSlots() {
-  static CHANNEL_COLOR slots[THEME_CHANNEL_SLOTS] = {};
-  static const bool init = [] {
-    theme_DefaultChannelColors(slots);
-    return true;
-  }();
-  (void)init;
-  return slots;
-}
+// The view record carries the slots, so a loaded view file or theme recolours the channels.
+CHANNEL_COLOR* OwnSlots() { return View.channelColor; }
 
 CHANNEL_COLOR* g_active = nullptr;
 

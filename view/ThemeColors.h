@@ -19,8 +19,7 @@ CHANNEL_COLOR theme_DefaultChannelColor(int i);
 // Writes the built-in colours (the four doubles only) into slots[0..9].
 void theme_DefaultChannelColors(CHANNEL_COLOR* slots);
 
-// The active theme's ten slots. Until the view points them at its own record they live in
-// this module and start at the built-in colours.
+// The active theme's ten slots: those of the view record `View` unless pointed elsewhere.
 CHANNEL_COLOR* theme_ChannelColors();
-// Points the active slots at slots (ten of them); nullptr returns to the module's own slots.
+// Points the active slots at slots (ten of them); nullptr returns to the view record's slots.
 void theme_SetChannelColorSlots(CHANNEL_COLOR* slots);

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D view of the main window and the calls the rest of the desktop makes on it.
 #include <QOpenGLWidget>
+#include <memory>
 #include <vector>
 
 #include "geometry/Crv.h"
@@ -9,33 +10,90 @@
 class CPrebenchModel;
 class CMillingResults;
 class CTriangleMesh;
+class QRubberBand;
+class QTimer;
+class SCENE_LISTS;
+
+// The modes the view buttons arm; a drag (or, for zoom, the end of a wheel zoom) disarms.
+struct VIEW_ARMED {
+  bool pan = false, rot = false, zoom = false, window = false;
+};
 
 class ViewWidget : public QOpenGLWidget {
   Q_OBJECT
  public:
   explicit ViewWidget(QWidget* parent = nullptr);
+  ~ViewWidget() override;
+
+  // Arms a mode as its view button does (the action happens on the next press).
+  void ArmPan();
+  void ArmRotate();
+  void ArmZoom();
+  void ArmWindow();  // also Ctrl+W
+  const VIEW_ARMED& Armed() const { return armed_; }
+  // Cursor id of the navigation: 0 default, 1 pan, 2 rotate, 3 zoom, 4 zoom window.
+  int CursorId() const { return cursorId_; }
+  QTimer* WheelTimer() const { return timMouseWheel_; }
+  // Client size in device pixels, as the camera uses it.
+  int ClientWidth() const;
+  int ClientHeight() const;
+  // Releases the display lists while the context still exists.
+  void ReleaseGL();
+
+ signals:
+  // The armed modes changed (the view buttons show them).
+  void armedChanged();
 
  protected:
   void initializeGL() override;
+  void resizeGL(int w, int h) override;
   void paintGL() override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void SetCursorId(int id);
+  void SetArmed(bool VIEW_ARMED::*mode, bool on);
+  void WheelTimerFired();
+  void ShowBand();
+  QPoint DevicePos(const QPointF& p) const;
+
+  VIEW_ARMED armed_;
+  int cursorId_ = 0;
+  QTimer* timMouseWheel_ = nullptr;
+  QRubberBand* band_ = nullptr;
+  std::unique_ptr<SCENE_LISTS> lists_;
 };
 
 // What the view draws; the main window owns all of it and registers it once.
 struct VIEW_SCENE {
-  const CPrebenchModel* model = nullptr;        // prebench meshes, min/max
-  const CMillingResults* results = nullptr;     // tool paths, layer copies
-  CTriangleMesh* const* simulation = nullptr;   // the simulation result mesh (may be null)
+  const CPrebenchModel* model = nullptr;            // prebench meshes, min/max
+  const CMillingResults* results = nullptr;         // tool paths, layer copies
+  CTriangleMesh* const* simulation = nullptr;       // the simulation result mesh (may be null)
   const std::vector<DCRV3>* wireContour = nullptr;  // channel contour preview
 };
 void View_SetScene(const VIEW_SCENE& scene);
+const VIEW_SCENE& View_Scene();
 
 // Makes the GL view inside `view`, loads the view file, places `mainWindow`; returns 0.
 int View_Init(QWidget* mainWindow, ViewWidget* view);
 // Stores the window placement and writes the view file; true when writing failed.
 bool View_Term();
+// The view made by View_Init (nullptr before and after).
+ViewWidget* View_Widget();
 void View_Redraw();
+// Sets viewport, projection and camera from View for the view's client size.
+void View_Change();
+// Reads the matrices back from the context when there is one; true when no view is set up.
+bool View_GetView();
 void View_ZoomAll(const CVec3& min, const CVec3& max);
 void View_AlongVector(const CVec3& v);
 void View_AlongAxis(int code);
+// "Zoom all": frames the prebench record's box and redraws.
+void View_ZoomAllModel();
+// Ctrl+W: arms the zoom window as the button does.
+void View_StartWindowZoom();
 // The colour dialog; true and the picked colour when confirmed.
 bool View_GetColor(double& r, double& g, double& b);

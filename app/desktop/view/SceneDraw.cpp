@@ -1,0 +1,497 @@
+#include "app/desktop/view/SceneDraw.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "TriMesh/TriangleMesh.h"
+#include "app/desktop/view/CoorSys.h"
+#include "cam/Cnc.h"
+#include "cam/MillingResults.h"
+#include "geometry/Polyline.h"
+#include "model/PrebenchModel.h"
+#include "view/Camera.h"
+#include "view/View.h"
+
+namespace {
+
+std::atomic<uint64_t> g_meshGeneration{1};
+
+// The tool-path pen.
+double g_pen[3] = {0, 0, 0};
+bool g_penFirst = true;
+// While a path list is compiled the segments go into one line batch.
+bool g_batchLines = false;
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+uint64_t Bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+uint64_t MeshKey(const CTriangleMesh& m) {
+  uint64_t h = g_meshGeneration.load();
+  h = Mix(h, reinterpret_cast<uintptr_t>(m.faces.data()));
+  h = Mix(h, reinterpret_cast<uintptr_t>(m.vertices.data()));
+  h = Mix(h, m.faces.size());
+  h = Mix(h, m.vertices.size());
+  h = Mix(h, m.faceNormals.size());
+  return h;
+}
+
+uint64_t PathKey(const std::vector<DCRV3>& path, double safeZ) {
+  uint64_t h = Mix(path.size(), Bits(safeZ));
+  for (int k = 0; k < 3; ++k) h = Mix(Mix(h, Bits(View.rapidColor[k])), Bits(View.feedColor[k]));
+  // Every point: a recalculation may hand over a vector of the same size at the same place.
+  for (const DCRV3& p : path) h = Mix(Mix(Mix(Mix(h, Bits(p.x)), Bits(p.y)), Bits(p.z)), p.flag);
+  return h;
+}
+
+void Color3(const double* c) { glColor3d(c[0], c[1], c[2]); }
+
+CVec3 FaceNormal(const CTriangleMesh& m, size_t f) {
+  if (f < m.faceNormals.size()) return m.faceNormals[f];
+  return m.Normal(static_cast<int>(f));
+}
+
+void EmitFaces(const CTriangleMesh& m, bool selectedOnly) {
+  glBegin(GL_TRIANGLES);
+  for (size_t f = 0; f < m.faces.size(); ++f) {
+    const CFace3& face = m.faces[f];
+    if (selectedOnly && !(face.flags & 1)) continue;
+    const CVec3 n = FaceNormal(m, f);
+    glNormal3d(n.x, n.y, n.z);
+    for (int k = 0; k < 3; ++k) {
+      const CVec3& p = m.vertices[face.v[k]].pos;
+      glVertex3d(p.x, p.y, p.z);
+    }
+  }
+  glEnd();
+}
+
+void DrawSelectedFaces(const CTriangleMesh& m) {
+  glPushMatrix();
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glMultMatrixd(m.matrix);
+  Color3(View.selectColor);
+  EmitFaces(m, true);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glPopMatrix();
+}
+
+// DirectMode drawing around `faces`, which sends the triangles (immediately or by list).
+template <typename F>
+void DirectModeDraw(const CTriangleMesh& m, F faces) {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glPushMatrix();
+  // Opaque meshes show both sides; translucent ones only their front.
+  if (m.color[3] == 1.0f) glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(m.color[0], m.color[1], m.color[2], m.color[3]);
+  glMultMatrixd(m.matrix);
+  glEnable(GL_LIGHTING);
+  faces();
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glPopMatrix();
+}
+
+void DrawPathPoints(const std::vector<DCRV3>& path) {
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LIGHTING);
+  Color3(View.pointColor);
+  glPointSize(3.0f);
+  glBegin(GL_POINTS);
+  for (const DCRV3& p : path) glVertex3d(p.x, p.y, p.z);
+  glEnd();
+  glPointSize(1.0f);
+  glEnable(GL_LIGHTING);
+}
+
+void DrawPath(const VIEW_SCENE&, SCENE_LISTS& lists, const std::vector<DCRV3>& path, double safeZ) {
+  if (path.empty()) return;
+  lists.CallPath(path, safeZ);
+  if (View.showPathPoints) DrawPathPoints(path);
+}
+
+void DrawBase(SCENE_LISTS& lists, const BASE& b) {
+  if (b.surface) {
+    DrawMesh(lists, *b.surface);
+    if (b.cylinder) DrawMesh(lists, *b.cylinder);
+  }
+  for (const CHANNEL& ch : b.channel)
+    if (ch.mesh) DrawMesh(lists, *ch.mesh);
+}
+
+}  // namespace
+
+void View_MeshesChanged() { ++g_meshGeneration; }
+
+void SCENE_LISTS::CallMesh(const CTriangleMesh& mesh) {
+  ENTRY& e = meshes_[&mesh];
+  const uint64_t key = MeshKey(mesh);
+  if (e.list == 0 || e.key != key) {
+    if (e.list == 0) e.list = glGenLists(1);
+    glNewList(e.list, GL_COMPILE);
+    EmitFaces(mesh, false);
+    glEndList();
+    e.key = key;
+    ++meshCompiles_;
+  }
+  e.used = true;
+  glCallList(e.list);
+}
+
+void SCENE_LISTS::CallPath(const std::vector<DCRV3>& path, double safeZ) {
+  ENTRY& e = paths_[&path];
+  const uint64_t key = PathKey(path, safeZ);
+  if (e.list == 0 || e.key != key) {
+    if (e.list == 0) e.list = glGenLists(1);
+    glNewList(e.list, GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+    g_batchLines = true;
+    DrawToolPath(path, safeZ);
+    g_batchLines = false;
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glEndList();
+    e.key = key;
+  }
+  e.used = true;
+  glCallList(e.list);
+}
+
+void SCENE_LISTS::BeginPaint() {
+  for (auto& [k, e] : meshes_) e.used = false;
+  for (auto& [k, e] : paths_) e.used = false;
+}
+
+void SCENE_LISTS::EndPaint() {
+  for (auto* map : {&meshes_, &paths_})
+    for (auto it = map->begin(); it != map->end();) {
+      if (!it->second.used) {
+        if (it->second.list) glDeleteLists(it->second.list, 1);
+        it = map->erase(it);
+      } else {
+        ++it;
+      }
+    }
+}
+
+void SCENE_LISTS::Release() {
+  for (auto* map : {&meshes_, &paths_}) {
+    for (auto& [k, e] : *map)
+      if (e.list) glDeleteLists(e.list, 1);
+    map->clear();
+  }
+}
+
+void View_SetupGL() {
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glClearColor(
+      static_cast<float>(View.backgroundColor[0]), static_cast<float>(View.backgroundColor[1]),
+      static_cast<float>(View.backgroundColor[2]), static_cast<float>(View.backgroundColor[3]));
+  const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f}, diffuse[] = {0.6f, 0.6f, 0.6f, 1.0f},
+                specular[] = {0.1f, 0.1f, 0.1f, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 50.0f);
+  // Given under the identity model-view: the light sits behind the eye and turns with it.
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat position[] = {0.0f, 0.0f, 1.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  const GLfloat modelAmbient[] = {0.05f, 0.05f, 0.05f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, modelAmbient);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glShadeModel(static_cast<GLenum>(View.shadeModel));
+}
+
+void View_LoadMatrices() {
+  glViewport(View.viewport[0], View.viewport[1], View.viewport[2], View.viewport[3]);
+  double m[16];
+  glMatrixMode(GL_PROJECTION);
+  std::memcpy(m, View.projection, sizeof m);
+  glLoadMatrixd(m);
+  glMatrixMode(GL_MODELVIEW);
+  std::memcpy(m, View.modelview, sizeof m);
+  glLoadMatrixd(m);
+}
+
+void View_Clear() {
+  // The background may have changed in the settings since the context was made.
+  glClearColor(
+      static_cast<float>(View.backgroundColor[0]), static_cast<float>(View.backgroundColor[1]),
+      static_cast<float>(View.backgroundColor[2]), static_cast<float>(View.backgroundColor[3]));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, int originPy) {
+  lists.BeginPaint();
+  View_Clear();
+  View_DrawOrigo(originPx, originPy);
+  const GLdouble plane[] = {0.0, 0.0, 1.0, 0.01};
+  glClipPlane(GL_CLIP_PLANE0, plane);
+  glEnable(GL_CLIP_PLANE0);
+  if (scene.simulation && *scene.simulation) {
+    const int32_t mode = View.renderMode;
+    View.renderMode = VIEW_RENDER_SURFACES;
+    DrawMesh(lists, **scene.simulation);
+    View.renderMode = mode;
+  }
+  const CMillingResults* results = scene.results;
+  if (!results || results->layerPaths.empty()) {
+    DrawModelAndPaths(scene, lists, 0.0, -1);
+  } else if (scene.model) {
+    const double radius = scene.model->base.radius;
+    for (size_t i = 0; i < results->layerPaths.size(); ++i)
+      DrawModelAndPaths(scene, lists, static_cast<double>(i) * (2.0 * radius + 152.4),
+                        static_cast<int>(i));
+  }
+  if (scene.wireContour && !scene.wireContour->empty()) {
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    for (const DCRV3& p : *scene.wireContour) glVertex3d(p.x, p.y, p.z);
+    glEnd();
+    glPointSize(1.0f);
+  }
+  if (View.showGrid) View_DrawGrid();
+  View.redrawPending = 0;
+  glDisable(GL_CLIP_PLANE0);
+  lists.EndPaint();
+}
+
+void DrawModelAndPaths(const VIEW_SCENE& scene, SCENE_LISTS& lists, double yOffset, int layer) {
+  if (!scene.model) return;
+  const BASE& b = scene.model->base;
+  const CMillingResults* results = scene.results;
+  const bool layered = results && !results->layerPaths.empty();
+  glPushMatrix();
+  glTranslated(0.0, yOffset, 0.0);
+  if (View.renderMode == VIEW_RENDER_SURFACES) {
+    if (!layered) {
+      if (b.surface && b.channel[0].mesh) {
+        const double x = b.radius * b.apexPosition;
+        const double z = b.channel[0].mesh->bbMax.z + 50.0;
+        glDisable(GL_LIGHTING);
+        glLineStipple(3, 0x0C0F);
+        glEnable(GL_LINE_STIPPLE);
+        Color3(View.markerColor);
+        glBegin(GL_LINES);
+        glVertex3d(x, 0.0, 0.0);
+        glVertex3d(x, 0.0, z);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+        glEnable(GL_LIGHTING);
+      }
+      DrawBase(lists, b);
+    } else if (layer >= 0 && static_cast<size_t>(layer) < results->layerBases.size()) {
+      DrawBase(lists, results->layerBases[layer]);
+    }
+  }
+  double top = b.blockThickness;
+  if (results && !results->calculating) {
+    if (layer < 0) {
+      const double safeZ = b.blockThickness + cnc.safetyHeight;
+      if (b.millPerimeter) DrawPath(scene, lists, results->perimeterPath, safeZ);
+      DrawPath(scene, lists, results->mainPath, safeZ);
+      if (b.millPerimeter) DrawPath(scene, lists, results->perimeterLastPath, safeZ);
+    } else {
+      const size_t i = static_cast<size_t>(layer);
+      const double thickness =
+          i < results->layerThickness.size() ? results->layerThickness[i] : b.blockThickness;
+      const double safeZ = thickness + cnc.safetyHeight;
+      if (b.millPerimeter) {
+        if (i < results->perimeterLayerPaths.size())
+          DrawPath(scene, lists, results->perimeterLayerPaths[i], safeZ);
+        if (i < results->perimeterLastLayerPaths.size())
+          DrawPath(scene, lists, results->perimeterLastLayerPaths[i], safeZ);
+      }
+      DrawPath(scene, lists, results->layerPaths[i], safeZ);
+    }
+  }
+  if (layer >= 0 && results && static_cast<size_t>(layer) < results->layerThickness.size())
+    top = results->layerThickness[layer];
+  const double e = b.radius + 50.8;
+  View_DrawTransperantBox({-e, -e, -0.01}, {e, e, top + 0.01}, View.blockColor,
+                          static_cast<char>(0xFF));
+  glPopMatrix();
+}
+
+void PathLineTo(bool rapid, double x, double y, double z) {
+  if (g_penFirst) {
+    g_pen[0] = x, g_pen[1] = y, g_pen[2] = z;
+    g_penFirst = false;
+    return;
+  }
+  if (!g_batchLines) {
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+  }
+  Color3(rapid ? View.rapidColor : View.feedColor);
+  glVertex3d(g_pen[0], g_pen[1], g_pen[2]);
+  glVertex3d(x, y, z);
+  if (!g_batchLines) {
+    glEnd();
+    glEnable(GL_LIGHTING);
+  }
+  g_pen[0] = x, g_pen[1] = y, g_pen[2] = z;
+}
+
+void DrawToolPath(const std::vector<DCRV3>& path, double safeZ) {
+  if (path.empty()) return;
+  g_penFirst = true;
+  if (!g_batchLines) glPushMatrix();
+  int n = 0;
+  int* starts = div_Subcrv(path, n);
+  // starts holds the n sub-curve starts and then the point count.
+  for (int i = 0; i < n; ++i) {
+    const DCRV3& s = path[starts[i]];
+    const DCRV3& e = path[starts[i + 1] - 1];
+    const DCRV3& p = i == 0 ? path.front() : path[starts[i] - 1];
+    PathLineTo(true, p.x, p.y, safeZ);
+    PathLineTo(true, s.x, s.y, safeZ);
+    PathLineTo(false, s.x, s.y, s.z);
+    for (int k = starts[i]; k < starts[i + 1]; ++k)
+      PathLineTo(false, path[k].x, path[k].y, path[k].z);
+    PathLineTo(true, e.x, e.y, safeZ);
+  }
+  delete[] starts;
+  if (!g_batchLines) {
+    glPopMatrix();
+    if (View.showPathPoints) DrawPathPoints(path);
+  }
+}
+
+void DrawMesh(const CTriangleMesh& mesh) {
+  if (mesh.nSelectedFaces > 0) DrawSelectedFaces(mesh);
+  DirectModeDraw(mesh, [&] { EmitFaces(mesh, false); });
+}
+
+void DrawMesh(SCENE_LISTS& lists, const CTriangleMesh& mesh) {
+  if (mesh.nSelectedFaces > 0) DrawSelectedFaces(mesh);
+  DirectModeDraw(mesh, [&] { lists.CallMesh(mesh); });
+}
+
+void View_DrawGrid() {
+  const double E = 2.0 * (View.zFar - View.zNear);
+  glPushMatrix();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LIGHTING);
+  glColor4d(View.gridColor[0], View.gridColor[1], View.gridColor[2], View.gridColor[3]);
+  // Lines at the positive multiples up to E and the negative ones short of -E.
+  const auto lines = [E](double step, bool alongX) {
+    if (!(step > 0.0) || !(E > 0.0)) return;
+    glBegin(GL_LINES);
+    const auto line = [&](double c) {
+      if (alongX) {
+        glVertex3d(-E, c, 0.0);
+        glVertex3d(E, c, 0.0);
+      } else {
+        glVertex3d(c, -E, 0.0);
+        glVertex3d(c, E, 0.0);
+      }
+    };
+    for (int k = 1; k * step <= E; ++k) line(k * step);
+    for (int k = 1; - k * step > -E; ++k) line(-k * step);
+    glEnd();
+  };
+  glLineWidth(2.0f);
+  lines(View.gridMajor, true);
+  glLineWidth(1.0f);
+  lines(View.gridMinor, true);
+  glLineWidth(2.0f);
+  lines(View.gridMajor, false);
+  glLineWidth(1.0f);
+  lines(View.gridMinor, false);
+  glBegin(GL_LINES);
+  glColor3d(0.0, 1.0, 1.0);
+  glVertex3d(-E, 0.0, 0.0);
+  glVertex3d(E, 0.0, 0.0);
+  glColor3d(1.0, 0.0, 1.0);
+  glVertex3d(0.0, -E, 0.0);
+  glVertex3d(0.0, E, 0.0);
+  glEnd();
+  glDisable(GL_BLEND);
+  glEnable(GL_LIGHTING);
+  glPopMatrix();
+}
+
+void View_DrawOrigo(int px, int py) {
+  CCoorSys glyph;
+  glyph.length = 50.0 * View_PixelsToWorld(View, 1.0);
+  // py counts from the bottom; the un-projection takes rows from the top.
+  View_UnProject(View, px, py, 0.5, glyph.origin);
+  glyph.Make();
+  glyph.Draw();
+  glyph.Free();
+}
+
+void View_DrawTransperantBox(const CVec3& min, const CVec3& max, const double* rgba, char faces) {
+  glPushMatrix();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LIGHTING);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDepthFunc(GL_LEQUAL);
+  const double x0 = min.x, y0 = min.y, z0 = min.z, x1 = max.x, y1 = max.y, z1 = max.z;
+  const double quads[6][4][3] = {
+      {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // 0x04 y = min
+      {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},  // 0x08 y = max
+      {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // 0x01 x = min
+      {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},  // 0x02 x = max
+      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // 0x20 top
+      {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},  // 0x10 bottom
+  };
+  const int bits[6] = {0x04, 0x08, 0x01, 0x02, 0x20, 0x10};
+  const unsigned char mask = static_cast<unsigned char>(faces);
+  for (int f = 0; f < 6; ++f) {
+    if (!(mask & bits[f])) continue;
+    glColor4d(rgba[0], rgba[1], rgba[2], rgba[3]);
+    glBegin(GL_POLYGON);
+    for (const auto& p : quads[f]) glVertex3dv(p);
+    glEnd();
+    glColor4d(rgba[0], rgba[1], rgba[2], 1.0);
+    glBegin(GL_LINE_LOOP);
+    for (const auto& p : quads[f]) glVertex3dv(p);
+    glEnd();
+  }
+  if (mask & 0x40) {
+    glColor4d(rgba[0], rgba[1], rgba[2], 1.0);
+    glBegin(GL_LINES);
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+      glVertex3d(x, y, z0);
+      glVertex3d(x, y, z1);
+    }
+    glEnd();
+  }
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_LIGHTING);
+  glPopMatrix();
+}

@@ -1,0 +1,351 @@
+#include "app/desktop/view/ViewWidget.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QRubberBand>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cstring>
+
+#include "TriMesh/TriangleMesh.h"
+#include "app/desktop/view/SceneDraw.h"
+#include "model/PrebenchModel.h"
+#include "view/Camera.h"
+#include "view/View.h"
+
+namespace {
+
+ViewWidget* g_view = nullptr;
+QWidget* g_mainWindow = nullptr;
+VIEW_SCENE g_scene;
+bool g_contextReady = false;
+
+template <size_t N>
+void CopyText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  if (text) std::strncpy(field, text, N - 1);
+}
+
+// A mesh being rebuilt must not be painted half-done; its display list is stale afterwards.
+void MeshPaintHook(bool enabled) {
+  if (enabled) View_MeshesChanged();
+  if (!g_view || QThread::currentThread() != g_view->thread()) return;
+  View.paintEnabled = enabled && g_contextReady ? 1 : 0;
+}
+
+void LetPendingEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCENE_LISTS) {
+  // Fixed-function drawing needs a compatibility context.
+  QSurfaceFormat fmt = format();
+  fmt.setRenderableType(QSurfaceFormat::OpenGL);
+  fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+  fmt.setDepthBufferSize(24);
+  setFormat(fmt);
+  setObjectName("view3D");
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(16, 16);
+  timMouseWheel_ = new QTimer(this);
+  timMouseWheel_->setObjectName("timMouseWheel");
+  timMouseWheel_->setInterval(300);
+  connect(timMouseWheel_, &QTimer::timeout, this, &ViewWidget::WheelTimerFired);
+  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+}
+
+ViewWidget::~ViewWidget() {
+  ReleaseGL();
+  // The context dies in the base class, after this object's members.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
+  if (g_view == this) {
+    g_view = nullptr;
+    g_contextReady = false;
+  }
+}
+
+void ViewWidget::ReleaseGL() {
+  if (!lists_ || !context()) return;
+  makeCurrent();
+  lists_->Release();
+  doneCurrent();
+}
+
+int ViewWidget::ClientWidth() const { return static_cast<int>(width() * devicePixelRatioF()); }
+int ViewWidget::ClientHeight() const { return static_cast<int>(height() * devicePixelRatioF()); }
+
+QPoint ViewWidget::DevicePos(const QPointF& p) const {
+  const double r = devicePixelRatioF();
+  return QPoint(static_cast<int>(p.x() * r), static_cast<int>(p.y() * r));
+}
+
+void ViewWidget::initializeGL() {
+  CopyText(View.glVersion, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  CopyText(View.gluVersion, reinterpret_cast<const char*>(gluGetString(GLU_VERSION)));
+  View_SetupGL();
+  View.redrawPending = 1;
+  View.reserved308 = 1;
+  View.painting = 0;
+  View.reserved1418[0] = 1;
+  View.reserved1350[0] = 0;
+  if (g_view == this) g_contextReady = true;
+  // Lists of a previous context are gone with it.
+  lists_ = std::make_unique<SCENE_LISTS>();
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    makeCurrent();
+    lists_->Release();
+    doneCurrent();
+  });
+}
+
+void ViewWidget::resizeGL(int, int) {
+  View_SetMatrices(View, ClientWidth(), ClientHeight());
+  View.redrawPending = 1;
+}
+
+void ViewWidget::paintGL() {
+  // The widget draws into its own buffer, which may be new (after a resize) or undefined, so
+  // every paint draws the whole scene.
+  if (!View.paintEnabled || View.painting) return;
+  View.painting = 1;
+  View_SetMatrices(View, ClientWidth(), ClientHeight());
+  View_LoadMatrices();
+  View_DrawScene(g_scene, *lists_, 50, 70);
+  View.painting = 0;
+}
+
+void ViewWidget::SetCursorId(int id) {
+  cursorId_ = id;
+  static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::OpenHandCursor, Qt::SizeAllCursor,
+                                           Qt::SizeVerCursor, Qt::CrossCursor};
+  setCursor(shapes[id >= 0 && id <= 4 ? id : 0]);
+}
+
+void ViewWidget::SetArmed(bool VIEW_ARMED::*mode, bool on) {
+  if (armed_.*mode == on) return;
+  armed_.*mode = on;
+  emit armedChanged();
+}
+
+void ViewWidget::ArmPan() {
+  SetArmed(&VIEW_ARMED::pan, true);
+  SetCursorId(1);
+}
+void ViewWidget::ArmRotate() {
+  SetArmed(&VIEW_ARMED::rot, true);
+  SetCursorId(2);
+}
+void ViewWidget::ArmZoom() {
+  SetArmed(&VIEW_ARMED::zoom, true);
+  SetCursorId(3);
+}
+void ViewWidget::ArmWindow() {
+  SetArmed(&VIEW_ARMED::window, true);
+  SetCursorId(4);
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = DevicePos(e->position());
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  const Qt::MouseButtons buttons = e->buttons();
+  const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
+  const bool left = buttons & Qt::LeftButton, middle = buttons & Qt::MiddleButton;
+  const bool schemeB = View.shortcutB;
+  const bool panKeys = schemeB ? (ctrl && middle) : (shift && left);
+  const bool rotKeys = schemeB ? middle : (ctrl && left);
+  if (armed_.pan || panKeys) {
+    SetCursorId(1);
+    SetArmed(&VIEW_ARMED::pan, true);
+    View.lastMouseX = p.x();
+    View.lastMouseY = p.y();
+    View.panning = 1;
+    View_Redraw();
+  } else if (armed_.rot || rotKeys) {
+    SetCursorId(2);
+    SetArmed(&VIEW_ARMED::rot, true);
+    View.lastMouseX = p.x();
+    View.lastMouseY = p.y();
+    View.rotating = 1;
+    View_Redraw();
+  } else if (armed_.zoom) {
+    SetCursorId(3);
+    View.lastMouseX = p.x();
+    View.lastMouseY = p.y();
+    View.zooming = 1;
+    View_Redraw();
+  } else if (armed_.window) {
+    SetCursorId(4);
+    View_InitWindow(View, p.x(), p.y());
+    ShowBand();
+  }
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = DevicePos(e->position());
+  if (View.rotating || View.panning || View.zooming) {
+    View_GetView();
+    View_RotPanZoom(View, p.x(), p.y());
+    View_Change();
+    View_Redraw();
+  } else if (View.windowing) {
+    View_WindowBox(View, p.x(), p.y());
+    ShowBand();
+  }
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = DevicePos(e->position());
+  SetCursorId(0);
+  if (View.rotating || View.panning || View.zooming) {
+    View.rotating = View.panning = View.zooming = 0;
+    SetArmed(&VIEW_ARMED::rot, false);
+    SetArmed(&VIEW_ARMED::pan, false);
+    SetArmed(&VIEW_ARMED::zoom, false);
+    LetPendingEventsRun();
+    View_Change();
+    View_Redraw();
+  } else if (View.windowing) {
+    SetArmed(&VIEW_ARMED::window, false);
+    LetPendingEventsRun();
+    const bool zoom = View_TermWindowBox(View, p.x(), p.y());
+    band_->hide();
+    if (zoom) {
+      View_GetView();
+      View_Window(View, ClientWidth(), ClientHeight());
+      View_Change();
+      View_Redraw();
+    }
+  }
+}
+
+void ViewWidget::wheelEvent(QWheelEvent* e) {
+  e->accept();
+  if (View.rotating || View.panning) return;
+  timMouseWheel_->stop();
+  SetCursorId(3);
+  SetArmed(&VIEW_ARMED::zoom, true);
+  View.wheelZooming = 1;
+  View.zoomStep = View_WheelStep(e->angleDelta().y(), View.wheelDirection);
+  View_RotPanZoom(View, View.lastMouseX, View.lastMouseY);
+  View_Change();
+  View_Redraw();
+  timMouseWheel_->start();
+}
+
+void ViewWidget::WheelTimerFired() {
+  timMouseWheel_->stop();
+  SetCursorId(0);
+  View.wheelZooming = 0;
+  SetArmed(&VIEW_ARMED::zoom, false);
+  View_Change();
+  View_Redraw();
+}
+
+void ViewWidget::ShowBand() {
+  // A rubber band over the view instead of inverted lines in the front buffer: the widget
+  // renders into its own framebuffer, which has no front buffer to draw into.
+  const double r = devicePixelRatioF();
+  const QRect rect =
+      QRect(QPoint(static_cast<int>(View.winBox[0] / r), static_cast<int>(View.winBox[1] / r)),
+            QPoint(static_cast<int>(View.winBox[2] / r), static_cast<int>(View.winBox[3] / r)))
+          .normalized();
+  band_->setGeometry(rect);
+  band_->setVisible(View.windowing);
+}
+
+void View_SetScene(const VIEW_SCENE& scene) { g_scene = scene; }
+const VIEW_SCENE& View_Scene() { return g_scene; }
+ViewWidget* View_Widget() { return g_view; }
+
+int View_Init(QWidget* mainWindow, ViewWidget* view) {
+  g_mainWindow = mainWindow;
+  g_view = view;
+  g_contextReady = view && view->context() && view->context()->isValid();
+  View_Load(View_FileName());
+  View_StartState(View);
+  CTriangleMesh::paintEnabledHook = MeshPaintHook;
+  View.redrawPending = 1;
+  View.reserved308 = 1;
+  View.painting = 0;
+  View.reserved1418[0] = 1;
+  View.reserved1350[0] = 0;
+  if (mainWindow) {
+    mainWindow->setWindowState(Qt::WindowNoState);
+    mainWindow->move(View.windowLeft, View.windowTop);
+    mainWindow->resize(View.windowWidth, View.windowHeight);
+  }
+  View.reserved1243[1252 - 1243] = 1;
+  // Painting waits for the context only (paintGL runs once it exists).
+  View.paintEnabled = 1;
+  // The start view of the main window, so a view made without it still comes up
+  // orthographic, shaded and looking at the part from the front left.
+  View.reserved310 = 0;
+  View.renderMode = VIEW_RENDER_SURFACES;
+  View.perspective = 0;
+  View_AlongVector(CVec3(-1, -1, 1));
+  return 0;
+}
+
+bool View_Term() {
+  View.paintEnabled = 0;
+  if (g_mainWindow) {
+    const Qt::WindowStates s = g_mainWindow->windowState();
+    View.windowState = (s & Qt::WindowMinimized) ? 1 : (s & Qt::WindowMaximized) ? 2 : 0;
+    View.windowLeft = g_mainWindow->x();
+    View.windowTop = g_mainWindow->y();
+    View.windowWidth = g_mainWindow->width();
+    View.windowHeight = g_mainWindow->height();
+  }
+  if (g_view) g_view->ReleaseGL();
+  if (CTriangleMesh::paintEnabledHook == MeshPaintHook) CTriangleMesh::paintEnabledHook = nullptr;
+  g_view = nullptr;
+  g_mainWindow = nullptr;
+  g_contextReady = false;
+  return View_Save(View_FileName());
+}
+
+void View_Change() {
+  if (g_view)
+    View_SetMatrices(View, g_view->ClientWidth(), g_view->ClientHeight());
+  else
+    View_SetMatrices(View, View.viewport[2], View.viewport[3]);
+}
+
+bool View_GetView() {
+  // The record holds what View_Change loaded into the context; a paint loads it again.
+  return View_NoView(View);
+}
+
+void View_Redraw() {
+  View_GetView();
+  View.redrawPending = 1;
+  if (g_view && g_view->isVisible()) g_view->repaint();
+}
+
+void View_ZoomAll(const CVec3& min, const CVec3& max) {
+  if (View_ZoomAll(View, min, max)) View_Change();
+}
+
+void View_AlongVector(const CVec3& v) {
+  if (View_AlongVector(View, v)) View_Change();
+}
+
+void View_AlongAxis(int code) {
+  View_AlongAxis(View, code);
+  View_Change();
+}
+
+void View_ZoomAllModel() {
+  if (g_scene.model) View_ZoomAll(CVec3(g_scene.model->base.min), CVec3(g_scene.model->base.max));
+  View_Redraw();
+}
+
+void View_StartWindowZoom() {
+  if (g_view) g_view->ArmWindow();
+}
