@@ -23,6 +23,7 @@ class CPrebenchModel;
 class CMillingResults;
 class CTriangleMesh;
 class ViewWidget;
+class ViewButtons;
 class StatusPanels;
 class EditHistory;
 class QAction;
@@ -223,7 +224,7 @@ class TfrmMain : public QMainWindow {
   QLabel* lblChannelOffset = nullptr;
   // Home.
   QPushButton* butOptions = nullptr;
-  QWidget* viewButtonsArea = nullptr;
+  ViewButtons* viewButtons_ = nullptr;
   // Prebench.
   QLabel *lblBaseDiameter = nullptr, *lblCylHeight = nullptr, *lblApex = nullptr;
   QLineEdit *edBaseDiameter = nullptr, *edAngleOrHeight = nullptr, *edCylHeight = nullptr;

@@ -15,6 +15,7 @@
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
 #include "app/core/Units.h"
+#include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/ViewLinks.h"
@@ -184,25 +185,9 @@ void TfrmMain::panSetColor(int row) {
 }
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  // Only Ctrl counts: Ctrl+Shift+A zooms all as Ctrl+A does.
   if (!(modifiers & Qt::ControlModifier)) return false;
-  switch (key) {
-    case Qt::Key_A:
-      View_ZoomAll(model_->base.min, model_->base.max);
-      View_Redraw();
-      return true;
-    case Qt::Key_W:
-      if (auto* button = findChild<QAbstractButton*>("bViewWindow")) {
-        button->setProperty("tag", 1);
-        if (button->isCheckable()) button->setChecked(true);
-      }
-      view_->setCursor(Qt::CrossCursor);
-      return true;
-    case Qt::Key_X:
-      View_AlongAxis(16);
-      View_Redraw();
-      return true;
-    default: return false;
-  }
+  return viewButtons_->HandleCtrlKey(key);
 }
 
 void TfrmMain::mnuViewClick() {
