@@ -89,11 +89,10 @@ void QtFrontEnd::AllocStatus(StatusPanels* panels, int panel, bool toTheEnd, boo
   delete bar_;
   statusPanels_ = panels;
   if (panels == nullptr) return;
-  const int left = panels->PanelLeft(panel);
-  const int width = toTheEnd ? panels->width() - left - 3 : panels->PanelWidth(panel) - 3;
+  barPanel_ = panel;
+  barToTheEnd_ = toTheEnd;
   auto* bar = new QProgressBar(panels);
   bar->setObjectName("pbarStatus");
-  bar->setGeometry(left + 1, 2, std::max(width, 1), std::max(panels->height() - 3, 1));
   bar->setMinimum(0);
   bar->setTextVisible(false);
   // Qt bars are always drawn smooth; `smooth` only mattered for the chunked classic look.
@@ -101,6 +100,15 @@ void QtFrontEnd::AllocStatus(StatusPanels* panels, int panel, bool toTheEnd, boo
   bar->hide();
   bar_ = bar;
   textPanel_ = toTheEnd ? -1 : panel + 1;
+  PlaceBar();
+}
+
+void QtFrontEnd::PlaceBar() {
+  if (!bar_ || !statusPanels_) return;
+  StatusPanels* panels = statusPanels_;
+  const int left = panels->PanelLeft(barPanel_);
+  const int width = barToTheEnd_ ? panels->width() - left - 3 : panels->PanelWidth(barPanel_) - 3;
+  bar_->setGeometry(left + 1, 2, std::max(width, 1), std::max(panels->height() - 3, 1));
 }
 
 void QtFrontEnd::AttachHint(StatusPanels* panels) { hintPanels_ = panels; }
@@ -142,6 +150,7 @@ MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, M
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
   statusText_ = QString::fromStdString(text);
   if (bar_) {
+    PlaceBar();
     bar_->setMaximum(std::max(maximum, 0));
     bar_->setValue(0);
     bar_->show();

@@ -68,10 +68,14 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
 
  private:
   void SetFiltering(bool on);
+  // Puts the bar over its panel (the status bar may have been resized since).
+  void PlaceBar();
 
   QPointer<StatusPanels> statusPanels_;
   QPointer<QProgressBar> bar_;
   int textPanel_ = -1;
+  int barPanel_ = 4;
+  bool barToTheEnd_ = false;
   QString statusText_;
   QPointer<StatusPanels> hintPanels_;
   // Owned by the main window when there is one (it goes with it).

@@ -40,6 +40,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class QEvent;
+class QUrl;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -90,8 +91,12 @@ class TfrmMain : public QMainWindow {
   void mnuFileSaveClick();
   void mnuFileSaveAsClick();
   void mnuFileExitClick();
-  // Opens `path` as Open does after its dialog (with the save prompt); drag and drop uses it.
+  // Opens `path` as Open does after its dialog (with the save prompt).
   void OpenProjectWithPrompt(const QString& path);
+  // Drag and drop: true when `urls` is one local .PRE file; Drop then opens it (deferred, so
+  // the prompt does not run inside the drop).
+  static bool IsDroppableProject(const QList<QUrl>& urls);
+  void DropProject(const QList<QUrl>& urls);
 
   // --- Undo and Redo of input edits ---
   void Undo();
