@@ -75,6 +75,7 @@ void TfrmMain::ApplyRecordApexMode() {
 void TfrmMain::cbAngleOrHeightChange() {
   if (updating_) return;
   ApexEntryMode();
+  HistoryRecord();
 }
 
 void TfrmMain::pcTypeChange() {
@@ -128,6 +129,7 @@ void TfrmMain::cbScallopsClick() {
   edScallopU->setEnabled(sizes);
   edScallopV->setEnabled(sizes);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::cbCustomScallopsClick() {
@@ -147,6 +149,7 @@ void TfrmMain::cbCustomScallopsClick() {
     updating_ = false;
   }
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 // The typed size is kept in the edit as typed; the record and the setting get at least the
@@ -157,6 +160,7 @@ void TfrmMain::edScallopUChange() {
   model_->base.scallopU = v;
   reg_Set(regkey::ScallopsU, v);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::edScallopVChange() {
@@ -165,6 +169,7 @@ void TfrmMain::edScallopVChange() {
   model_->base.scallopV = v;
   reg_Set(regkey::ScallopsV, v);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::UpdateChannelColors() {
