@@ -85,8 +85,7 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
 }
 
 TEST_F(WindowTest, PerJobWindowBarsAndEscAbort) {
-  TfrmMain& w = Open();
-  (void)w;
+  Open();
   ShowBars("Tool path calculation", 3);
   TfrmMultiProgressBars& bars = fe().Bars();
   ASSERT_EQ(bars.BarCount(), 3);
@@ -104,6 +103,9 @@ TEST_F(WindowTest, PerJobWindowBarsAndEscAbort) {
   EXPECT_TRUE(bars.isVisible());  // ESC asks to stop; it does not close the window
   EXPECT_TRUE(Abort());
   EXPECT_FALSE(Abort());  // once
+  // ESC in the main window while the jobs run stops them too.
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(Abort());
   CloseBars();
   EXPECT_EQ(bars.BarCount(), 0);
   EXPECT_FALSE(bars.isVisible());

@@ -68,6 +68,8 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
 
  private:
   void SetFiltering(bool on);
+  // The filter is installed while long work runs or the per-job bars are shown.
+  void UpdateFilter();
   // Puts the bar over its panel (the status bar may have been resized since).
   void PlaceBar();
 
@@ -83,6 +85,8 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   std::deque<MsgResult> answers_;
   bool unattended_ = false;
   bool filtering_ = false;
+  bool watchingBars_ = false;
+  bool filterInstalled_ = false;
   bool escapePressed_ = false;
 };
 
