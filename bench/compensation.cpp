@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
@@ -127,6 +129,47 @@ void BM_SrfComp(benchmark::State& state) {
 }
 BENCHMARK(BM_SrfComp);
 
+// The same queries answered for the true ball (what the milling uses for a ball end).
+void BM_SrfCompBall(benchmark::State& state) {
+  Fixture& f = Fx();
+  tdef_Init();
+  TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+  TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+  TComp_srfBuildSearchStructure(f.mesh.get(), 0.0);
+  size_t i = 0;
+  double sink = 0.0;
+  for (auto _ : state) {
+    sink += TComp_srfComp(f.samples[i]);
+    if (++i == f.samples.size()) i = 0;
+  }
+  benchmark::DoNotOptimize(sink);
+  TComp_srfTerm();
+  tdef_Term();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SrfCompBall);
+
+// The check of a straight move of the ball between neighbouring compensated samples.
+void BM_SweepClear(benchmark::State& state) {
+  Fixture& f = Fx();
+  tdef_Init();
+  TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+  TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+  TComp_srfBuildSearchStructure(f.mesh.get(), 0.0);
+  std::vector<CVec3> tips;
+  for (const DCRV3& p : f.samples) tips.emplace_back(p.x, p.y, TComp_srfComp(p));
+  size_t i = 1, clear = 0;
+  for (auto _ : state) {
+    clear += TComp_srfSweepClear(tips[i - 1], tips[i], 0.01) ? 1 : 0;
+    if (++i == tips.size()) i = 1;
+  }
+  benchmark::DoNotOptimize(clear);
+  TComp_srfTerm();
+  tdef_Term();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SweepClear);
+
 void BM_CalculateToolPath(benchmark::State& state) {
   Fixture& f = Fx();
   Rad_SetJobCount(static_cast<int>(state.range(0)));
@@ -146,6 +189,33 @@ void BM_CalculateToolPath(benchmark::State& state) {
   state.counters["peakMB"] = PeakRssMb();
 }
 BENCHMARK(BM_CalculateToolPath)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The jobs alone, over a structure built once: what more threads speed up.
+void BM_CompensationJobs(benchmark::State& state) {
+  Fixture& f = Fx();
+  Rad_SetJobCount(static_cast<int>(state.range(0)));
+  std::unique_ptr<CTriangleMesh> mesh(bf_ConcatenateMeshes(f.model->base));
+  if (Rad_Init(mesh.get(), 0.0, "Calculating tool path...")) state.SkipWithError("init failed");
+  size_t out = 0;
+  const double cpu0 = ProcessCpuSeconds();
+  for (auto _ : state) {
+    if (Rad_RunThreads(f.spiral)) state.SkipWithError("start failed");
+    while (!Rad_ThreadsDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::vector<DCRV3> path;
+    Rad_ConcatenateThreads(path);
+    out = path.size();
+  }
+  state.counters["cpuSec"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["resultPts"] = static_cast<double>(out);
+  Rad_Term();
+  Rad_SetJobCount(0);
+}
+BENCHMARK(BM_CompensationJobs)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

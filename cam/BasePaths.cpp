@@ -109,7 +109,10 @@ void bf_ClampToMaxZ(double z, std::vector<DCRV3>& path) {
 
 void bf_LinkSubcrv(std::vector<DCRV3>& path) { bf_LinkSubcrv(path, 2.0 * cnc.stepOver); }
 
-void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit) {
+void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit) { bf_LinkSubcrv(path, limit, nullptr); }
+
+void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit,
+                   const std::function<bool(const DCRV3&, const DCRV3&)>& cuts) {
   if (path.empty()) return;
   const std::vector<size_t> bounds = SubcurveBounds(path);
   std::vector<std::vector<DCRV3>> curves;
@@ -137,6 +140,7 @@ void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit) {
       }
       if (bestI == curves.size() || !(best < limit)) break;
       std::vector<DCRV3>& c = curves[bestI];
+      if (cuts && !cuts(e, reverse ? c.back() : c.front())) break;
       if (reverse) {
         std::reverse(c.begin(), c.end());
         c.back().flag = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Operations on tool paths and on layer copies of the prebench record that the milling plan
 // is built from. Paths are vectors of DCRV3; CRV_SUBCRV starts a sub-curve (a separate move).
+#include <functional>
 #include <vector>
 
 #include "geometry/Crv.h"
@@ -19,6 +20,10 @@ void bf_ClampToMaxZ(double z, std::vector<DCRV3>& path);
 void bf_LinkSubcrv(std::vector<DCRV3>& path);
 // Same with an explicit distance limit.
 void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit);
+// Same, linking only where `cuts(from, to)` accepts the straight cut between the two ends; a
+// nearest end that it refuses stays a separate move.
+void bf_LinkSubcrv(std::vector<DCRV3>& path, double limit,
+                   const std::function<bool(const DCRV3&, const DCRV3&)>& cuts);
 void bf_MovePath(const CVec3& d, std::vector<DCRV3>& path);
 // Cuts the meshes of a layer copy of the record to [lo, hi], moves them down by lo and
 // refreshes the record's box. Absent meshes are skipped.

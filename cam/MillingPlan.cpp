@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "TriMesh/TriangleMesh.h"
 #include "app/core/FrontEnd.h"
@@ -10,6 +11,8 @@
 #include "cam/MillingResults.h"
 #include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
+#include "cam/TComp.h"
+#include "cam/ToolDef.h"
 #include "model/Base.h"
 
 namespace {
@@ -33,6 +36,77 @@ BASE CopyRecord(const BASE& b) {
   for (int c = 0; c < 10; ++c) copy.channel[c].mesh = CopyMesh(b.channel[c].mesh);
   return copy;
 }
+
+// The part's faces within [lo, hi]: what one block holds of it (three corners per face).
+std::vector<CVec3> FacesInSlab(BASE& b, double lo, double hi) {
+  std::unique_ptr<CTriangleMesh> mesh(bf_ConcatenateMeshes(b));
+  mesh->ApplyTransformation();
+  std::vector<CVec3> out;
+  std::vector<CVec3> poly, next;
+  const int nv = static_cast<int>(mesh->vertices.size());
+  for (const CFace3& f : mesh->faces) {
+    poly.clear();
+    for (int c = 0; c < 3; ++c)
+      poly.push_back(f.v[c] >= 0 && f.v[c] < nv ? mesh->vertices[f.v[c]].pos : CVec3());
+    for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
+      const double level = side == 0 ? hi : lo;
+      auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
+      next.clear();
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const CVec3& a = poly[i];
+        const CVec3& c = poly[(i + 1) % poly.size()];
+        if (inside(a)) next.push_back(a);
+        if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
+      }
+      poly.swap(next);
+    }
+    for (size_t i = 1; i + 1 < poly.size(); ++i) {
+      out.push_back(poly[0]);
+      out.push_back(poly[i]);
+      out.push_back(poly[i + 1]);
+    }
+  }
+  return out;
+}
+
+// The links that join the pieces of a layer are cutting moves that the compensation never
+// saw. For the ball end a link is made only where the ball moving along it stays within the
+// path tolerance of the part inside the layer's block; elsewhere the pieces stay separate
+// moves. Other cutters link as before.
+class LinkCheck {
+ public:
+  LinkCheck(BASE& b, double lo, double hi) {
+    if (cnc.toolType != 'R') return;
+    tdef_Init();
+    TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+    active_ = true;
+    if (t.count == 0) return;  // no ball to check: no links
+    TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+    const std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
+    // An ESC while the check is built leaves no way to check: no links then.
+    usable_ = !TComp_srfBuildSearchStructure(corners, 0.0);
+  }
+  ~LinkCheck() {
+    if (!active_) return;
+    TComp_srfTerm();
+    tdef_Term();
+  }
+  LinkCheck(const LinkCheck&) = delete;
+  LinkCheck& operator=(const LinkCheck&) = delete;
+  bool Cuts(const DCRV3& a, const DCRV3& b) const {
+    if (!active_) return true;
+    if (!usable_) return false;
+    const double ml = cnc.materialLeft;
+    return TComp_srfSweepClear(CVec3(a.x, a.y, a.z - ml), CVec3(b.x, b.y, b.z - ml),
+                               kLinkTolerance);
+  }
+
+ private:
+  // As for the compensated moves (RadPipeline's gouge tolerance).
+  static constexpr double kLinkTolerance = 0.004;
+  bool active_ = false;
+  bool usable_ = false;
+};
 
 struct CalculatingGuard {
   CMillingResults& r;
@@ -122,7 +196,11 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     bf_ClampToMaxZ(top, copy);
     // A plain channel's floor is the table: stay a millimetre above it.
     bf_ClampToMinZ(j == 0 && b.type == BT_Channel ? 1.0 : bottom, copy);
-    bf_LinkSubcrv(copy);
+    {
+      const LinkCheck check(b, bottom, top);
+      bf_LinkSubcrv(copy, 2.0 * cnc.stepOver,
+                    [&check](const DCRV3& from, const DCRV3& to) { return check.Cuts(from, to); });
+    }
     bf_MovePath(CVec3(0.0, 0.0, -bottom), copy);
     r.layerPaths.push_back(std::move(copy));
   }

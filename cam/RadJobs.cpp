@@ -13,36 +13,26 @@
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
-#include "cam/Kappa.h"
+#include "cam/RadPipeline.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
-#include "geometry/Polyline.h"
 #include "model/Base.h"
 
 namespace {
 
-// What one run's workers read; fixed before the threads start.
-struct RUN_PARMS {
-  double stepAlong = 1.0;
-  double progressSplit = 100.0;
-  double materialLeft = 0.0;
-  bool dataReduction = false;
-  double kappaMaxAngle = 0.1;
-  double kappaMaxLength = 2.0;
-  double kappaFitLength = 2.0;
-};
-
 std::unique_ptr<RadJob[]> radJobs;
 int radJobCount = 0;
 std::vector<std::thread> radThreads;
+std::unique_ptr<RadPipeline> radPipe;
 std::string radTitle;
 TOOLDEF radTool;
 double radStepAlong = 1.0;
 double radProgressSplit = 100.0;
-RUN_PARMS radRun;
+RAD_PARMS radRun;
 int radJobOverride = 0;
 int radFailStartAt = -1;
 int radAbortAt = -1;
+int64_t radLastSamples = 0, radLastRefined = 0;
 
 // The status bar runs 0..100 in steps of 100 (pbarStatus_Init with n = 100).
 void StatusPercent(int pos) {
@@ -57,163 +47,10 @@ void JoinThreads() {
 
 void FreeJobs() {
   JoinThreads();
+  radPipe.reset();
   radJobs.reset();
   radJobCount = 0;
   CloseBars();
-}
-
-// Curvature thinning of one job's output (at least 7 points). False when aborted.
-bool ReduceJob(RadJob& job, const RUN_PARMS& rp) {
-  std::vector<DCRV3>& out = job.output;
-  const int n = static_cast<int>(out.size());
-  std::vector<float> X(n), Y(n), Z(n), S(n);
-  for (int i = 0; i < n; ++i) {
-    X[i] = static_cast<float>(out[i].x);
-    Y[i] = static_cast<float>(out[i].y);
-    Z[i] = static_cast<float>(out[i].z);
-    if (i == 0) {
-      S[i] = 0.0f;
-    } else {
-      const double dx = out[i].x - out[i - 1].x, dy = out[i].y - out[i - 1].y,
-                   dz = out[i].z - out[i - 1].z;
-      S[i] = S[i - 1] + static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
-  }
-  const double step = (100.0 - rp.progressSplit) / n;
-  job.progress.store(rp.progressSplit + step, std::memory_order_relaxed);
-  std::vector<char> keep(n, 0);
-  double acc = 0.0, lastS = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (job.abort.load(std::memory_order_relaxed)) return false;
-    const uint8_t fl = out[i].flag;
-    if ((fl & CRV_SUBCRV) || i == 0 || i == n - 1 || (fl & CRV_MARK) ||
-        (out[i + 1].flag & CRV_SUBCRV)) {
-      keep[i] = 1;
-    } else {
-      int start = 0;
-      if (i >= 2) {
-        double sum = 0.0;
-        for (int j = i - 1; j >= 1; --j) {
-          sum += S[i] - S[j];
-          if (sum >= rp.kappaFitLength) {
-            start = j;
-            break;
-          }
-        }
-      }
-      int end = i + 1;
-      if (i + 1 < n - 1) {
-        end = n;
-        double sum = 0.0;
-        for (int k = i + 1; k < n; ++k) {
-          sum += S[k] - S[i];
-          if (sum >= rp.kappaFitLength) {
-            end = k;
-            break;
-          }
-        }
-      }
-      if (end - start <= 4) {
-        start = std::max(start - 2, 0);
-        end = std::min(start + 6, n - 1);
-      }
-      const int c = std::min(end - start + 1, n - 1 - start);
-      double kappa = 0.0;
-      if (!kappa_Curvature(S.data(), X.data(), Y.data(), Z.data(), start, c, S[i], kappa)) {
-        keep[i] = 1;
-      } else {
-        acc += kappa * (S[i] - S[i - 1]);
-        if (acc > rp.kappaMaxAngle || S[i] - lastS > rp.kappaMaxLength) {
-          keep[i] = 1;
-          acc = 0.0;
-          lastS = S[i];
-        }
-      }
-    }
-    job.progress.store(rp.progressSplit + (i + 2) * step, std::memory_order_relaxed);
-  }
-  std::vector<DCRV3> kept;
-  kept.reserve(n);
-  for (int i = 0; i < n; ++i)
-    if (keep[i]) kept.push_back(out[i]);
-  out.swap(kept);
-  return true;
-}
-
-void Finish(RadJob& job, int status) {
-  // A job of one point has no step to report; a finished bar shows full.
-  if (status == 3) job.progress.store(100.0, std::memory_order_relaxed);
-  job.status.store(status, std::memory_order_relaxed);
-  // Everything the main thread reads is published by this release store.
-  job.done.store(true, std::memory_order_release);
-}
-
-void Work(RadJob* jobPtr, const RUN_PARMS& rp) {
-  RadJob& job = *jobPtr;
-  std::vector<DCRV3>& in = job.input;
-  std::vector<DCRV3>& out = job.output;
-  const int size = static_cast<int>(in.size());
-  if (size == 0) {
-    Finish(job, 3);
-    return;
-  }
-  if (job.index == 0) in[0].flag = CRV_SUBCRV;
-  out.reserve(static_cast<size_t>(size) * 2);
-
-  DCRV3 prev = in[0];
-  prev.z = TComp_srfComp(prev) + rp.materialLeft;
-  out.push_back(prev);
-  for (int l = 1; l < size; ++l) {
-    job.progress.store((l + 1) * rp.progressSplit / size, std::memory_order_relaxed);
-    if (job.abort.load(std::memory_order_relaxed)) {
-      Finish(job, 2);
-      return;
-    }
-    DCRV3 cur = in[l];
-    if (!(cur.flag & CRV_SUBCRV)) {
-      const double dx = cur.x - prev.x, dy = cur.y - prev.y;
-      const double k = std::trunc(std::sqrt(dx * dx + dy * dy) / rp.stepAlong);
-      if (k >= 2.0 && k < 2e9) {
-        const int ki = static_cast<int>(k);
-        for (int s = 1; s < ki; ++s) {
-          DCRV3 p;
-          p.x = prev.x + dx * s / k;
-          p.y = prev.y + dy * s / k;
-          p.z = 0.0;
-          p.flag = 0;
-          p.z = TComp_srfComp(p) + rp.materialLeft;
-          out.push_back(p);
-        }
-      }
-    }
-    cur.z = TComp_srfComp(cur) + rp.materialLeft;
-    out.push_back(cur);
-    prev = cur;
-  }
-  std::vector<DCRV3>().swap(in);
-  div_RemovePointsOnLine(out);
-
-  if (!rp.dataReduction) {
-    Finish(job, 3);
-    return;
-  }
-  if (out.size() <= 6) {
-    job.progress.store(100.0, std::memory_order_relaxed);
-    Finish(job, 3);
-    return;
-  }
-  Finish(job, ReduceJob(job, rp) ? 3 : 2);
-}
-
-// A worker that runs out of memory ends as not finished normally instead of ending the
-// process.
-void Worker(RadJob* job, RUN_PARMS rp) {
-  try {
-    Work(job, rp);
-  } catch (const std::exception&) {
-    job->output.clear();
-    Finish(*job, 2);
-  }
 }
 
 bool Unsupported(char type) {
@@ -240,6 +77,11 @@ int Rad_JobCount() {
 }
 
 void Rad_SetJobCount(int jobs) { radJobOverride = jobs > 0 ? jobs : 0; }
+
+void Rad_LastCounts(int64_t& samples, int64_t& refined) {
+  samples = radLastSamples;
+  refined = radLastRefined;
+}
 
 RadJob* Rad_Jobs(int& count) {
   count = radJobCount;
@@ -283,7 +125,12 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
     eah_Message("Problem with tool definition (too few points)");
     return true;
   }
-  TComp_srfInit(radTool);
+  // The ball end, the cutter of the milling setup, is compensated as the true ball; the chord
+  // profile would let it cut up to its tolerance deep.
+  if (type == 'R')
+    TComp_srfInitBall(radTool, cnc.toolRadius + cnc.materialLeft);
+  else
+    TComp_srfInit(radTool);
   if (TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
 
   const double stepAlong = cnc.stepAlong;
@@ -299,25 +146,10 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
   int jobs = Rad_JobCount();
   const int n = static_cast<int>(path.size());
   if (n < 2) return true;
-  int per = n / jobs;
-  if (per == 0) {
-    jobs = n - 1;
-    per = 1;
-  }
+  if (n / jobs == 0) jobs = n - 1;  // fewer points than jobs
 
   // Close what a previous run left before the table is replaced.
   JoinThreads();
-  radJobs = std::make_unique<RadJob[]>(jobs);
-  radJobCount = jobs;
-  for (int i = 0; i < jobs; ++i) {
-    RadJob& job = radJobs[i];
-    const int first = i * per;
-    const int last = (i == jobs - 1) ? n - 1 : first + per;  // overlap: next job's first
-    job.input.assign(path.begin() + first, path.begin() + last + 1);
-    job.index = i;
-    if (i == radAbortAt) job.abort.store(true);
-  }
-
   radRun.stepAlong = radStepAlong > 0.0 ? radStepAlong : 1.0;
   radRun.progressSplit = radProgressSplit;
   radRun.materialLeft = cnc.materialLeft;
@@ -325,6 +157,13 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
   radRun.kappaMaxAngle = cnc.kappaMaxAngle;
   radRun.kappaMaxLength = cnc.kappaMaxLength;
   radRun.kappaFitLength = cnc.kappaFitLength;
+  radPipe = std::make_unique<RadPipeline>(path, radRun, jobs);
+  radJobs = std::make_unique<RadJob[]>(jobs);
+  radJobCount = jobs;
+  for (int i = 0; i < jobs; ++i) {
+    radJobs[i].index = i;
+    if (i == radAbortAt) radJobs[i].abort.store(true);
+  }
 
   if (jobs == 1)
     pbarStatus_Init("Calculating tool path, 1 job..", 100);
@@ -333,11 +172,12 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
                     100);
   ShowBars(radTitle + " (ESC to stop)...", static_cast<unsigned>(jobs));
 
+  RadPipeline* pipe = radPipe.get();
   for (int i = 0; i < jobs; ++i) {
     bool started = false;
     if (i != radFailStartAt) {
       try {
-        radThreads.emplace_back(Worker, &radJobs[i], radRun);
+        radThreads.emplace_back([pipe, job = &radJobs[i]] { pipe->Work(*job); });
         started = true;
       } catch (const std::system_error&) {
         started = false;
@@ -347,6 +187,7 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
       eah_Message("Rad_RunThreads: Not able to run jobs");
       // Jobs that never started have nothing to wait for; the started ones are stopped.
       for (int j = 0; j < jobs; ++j) radJobs[j].abort.store(true);
+      for (int j = i; j < jobs; ++j) pipe->Withdraw();
       FreeJobs();
       pbarStatus_Term();
       return true;
@@ -397,19 +238,17 @@ void Rad_AbortThreads() {
 
 bool Rad_ConcatenateThreads(std::vector<DCRV3>& result) {
   CloseBars();
-  size_t count = 0;
-  for (int j = 0; j < radJobCount; ++j) count += radJobs[j].output.size();
   result.clear();
-  result.reserve(count);
+  // The workers joined their blocks into one path already; it only changes hands.
+  const size_t count = radPipe ? radPipe->Result().size() : 0;
   pbarStatus_Init("Concatenating jobs...", static_cast<int>(std::min<size_t>(count, 2000000000)));
-  long done = 0;
-  for (int j = 0; j < radJobCount; ++j) {
-    const std::vector<DCRV3>& out = radJobs[j].output;
-    for (size_t k = (j == 0 ? 0 : 1); k < out.size(); ++k) {
-      result.push_back(out[k]);
-      pbarStatus_Position(static_cast<int>(++done), 1000);
-    }
+  if (radPipe) {
+    JoinThreads();
+    radLastSamples = radPipe->SampleCount();
+    radLastRefined = radPipe->RefinedSamples() + radPipe->RefinedKeeps();
+    result.swap(radPipe->Result());
   }
+  pbarStatus_Position(static_cast<int>(std::min<size_t>(count, 2000000000)));
   pbarStatus_Term();
   FreeJobs();
   return false;

@@ -1,9 +1,10 @@
 #pragma once
 // Parallel compensation jobs: a path of XY points becomes a cutter-tip path that follows the
-// surface. The path is cut into consecutive jobs, one worker thread each; each worker samples
-// its share every stepAlong, asks the compensation for the tip height and thins the result.
-// The main thread polls the jobs (timRadThreadTimer), shows a bar per job, offers to abort
-// on ESC and joins the outputs in order.
+// surface. The path is sampled every stepAlong; one worker thread per job asks the
+// compensation for the tip heights, refines moves that would cut into the part and thins the
+// result by curvature, all of them taking blocks of the whole path as they go (RadPipeline),
+// so the result is the same for any job count. The main thread polls the jobs
+// (timRadThreadTimer), shows a bar per job, offers to abort on ESC and takes the result.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,6 @@ class CTriangleMesh;
 struct BASE;
 
 struct RadJob {
-  std::vector<DCRV3> input;   // the job's share of the path
-  std::vector<DCRV3> output;  // compensated points, written by the worker
   int32_t index = 0;
   std::atomic<double> progress{0.0};  // percent, written by the worker
   std::atomic<int32_t> status{0};     // 0 running, 2 aborted, 3 finished
@@ -46,6 +45,10 @@ void Rad_Term();
 int Rad_JobCount();
 // Fixes the job count of later runs (command line --jobs N); 0 returns to the settings.
 void Rad_SetJobCount(int jobs);
+
+// Samples compensated and points added to keep the ball within its tolerance, in the last
+// joined calculation (diagnostics).
+void Rad_LastCounts(int64_t& samples, int64_t& refined);
 
 // The current job table (tests and diagnostics); nullptr when no jobs exist.
 RadJob* Rad_Jobs(int& count);

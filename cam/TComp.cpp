@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/core/FrontEnd.h"
+#include "cam/TCompBall.h"
 
 namespace {
 
@@ -23,12 +24,14 @@ struct ZONE {
 };
 
 struct FACE {
-  double xlo, xhi, ylo, yhi, zhi;  // first: the scan of a cell reads only these
-  double cphi, sphi;               // direction of the vertical plane through the steepest descent
+  double xlo, xhi, ylo, yhi, zlo, zhi;  // first: the scan of a cell reads only these
+  double cphi, sphi;  // direction of the vertical plane through the steepest descent
   // Bound from the face's plane z = pz + px x + py y: no tip over the face lies above the
   // drop of the cutter onto the whole plane, pz + px P.x + py P.y + lift (infinite: none).
   double px, py, pz, lift;
-  CVec3 a, b, c;
+  CVec3 sc;  // a sphere round the face: centre and radius
+  double sr;
+  BALL_TRI t;  // the corners, and what the exact ball reads
 };
 
 // A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
@@ -41,6 +44,8 @@ struct ENTRY {
 struct STATE {
   std::vector<ZONE> zones;
   double R = 0.0;
+  // The ball end is answered for the true ball of radius R, not for its profile.
+  bool ball = false;
   bool initialised = false;
   bool built = false;
   bool transformed = false;
@@ -267,6 +272,7 @@ double TComp_srfFaceValue(const CVec3& A, const CVec3& B, const CVec3& C, const 
 
 int TComp_srfInit(TOOLDEF& tool) {
   if (g.built) return 0;
+  g.ball = false;
   g.zones.clear();
   for (int i = 0; i < tool.count; ++i) {
     ZONE zn{tool.height[i], tool.radius[i], 0.0, 0.0};
@@ -280,6 +286,18 @@ int TComp_srfInit(TOOLDEF& tool) {
   g.initialised = tool.count > 0;
   return 0;
 }
+
+int TComp_srfInitBall(TOOLDEF& tool, double radius) {
+  if (g.built) return 0;
+  TComp_srfInit(tool);
+  if (radius > 0.0 && std::isfinite(radius)) {
+    g.ball = true;
+    g.R = radius;
+  }
+  return 0;
+}
+
+bool TComp_srfIsBall() { return g.ball; }
 
 namespace {
 
@@ -377,15 +395,22 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
 
 FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
   FACE f;
-  f.a = a;
-  f.b = b;
-  f.c = c;
+  ball_Prepare(a, b, c, f.t);
   f.xlo = std::min({a.x, b.x, c.x});
   f.xhi = std::max({a.x, b.x, c.x});
   f.ylo = std::min({a.y, b.y, c.y});
   f.yhi = std::max({a.y, b.y, c.y});
+  f.zlo = std::min({a.z, b.z, c.z});
   f.zhi = std::max({a.z, b.z, c.z});
-  PlaneDirection(a, b, c, f.cphi, f.sphi);
+  // The plane through the steepest descent is the profile's way to the interior of a face.
+  f.cphi = 1.0;
+  f.sphi = 0.0;
+  if (!g.ball) PlaneDirection(a, b, c, f.cphi, f.sphi);
+  f.sc = (a + b + c) / 3.0;
+  f.sr = std::sqrt(std::max(
+             {(a - f.sc).Dot(a - f.sc), (b - f.sc).Dot(b - f.sc), (c - f.sc).Dot(c - f.sc)})) *
+             (1.0 + 1e-12) +
+         1e-12;
   f.px = f.py = f.pz = 0.0;
   f.lift = std::numeric_limits<double>::infinity();
   const CVec3 n = (b - a).Cross(c - a);
@@ -395,11 +420,16 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
     f.px = -n.x / n.z;
     f.py = -n.y / n.z;
     f.pz = a.z - f.px * a.x - f.py * a.y;
-    // Highest of slope * r - height over the profile points: the polyline is convex, so its
-    // drop onto a plane of that slope is reached at one of them.
     const double slope = std::sqrt(f.px * f.px + f.py * f.py);
     double lift = -std::numeric_limits<double>::infinity();
-    for (const ZONE& zn : g.zones) lift = std::max(lift, slope * zn.r - zn.z);
+    if (g.ball) {
+      // The ball resting on the plane: its centre stands R / cos(slope) above the plane.
+      lift = g.R * (std::sqrt(1.0 + slope * slope) - 1.0);
+    } else {
+      // Highest of slope * r - height over the profile points: the polyline is convex, so
+      // its drop onto a plane of that slope is reached at one of them.
+      for (const ZONE& zn : g.zones) lift = std::max(lift, slope * zn.r - zn.z);
+    }
     f.lift = lift + 1e-9 * (1.0 + std::fabs(f.pz) + slope * g.R);
   }
   return f;
@@ -451,25 +481,65 @@ double XYDistance(const FACE& f, const CVec3& P) {
   auto side = [&](const CVec3& U, const CVec3& V) {
     return (V.x - U.x) * (P.y - U.y) - (V.y - U.y) * (P.x - U.x);
   };
-  const double s0 = side(f.a, f.b), s1 = side(f.b, f.c), s2 = side(f.c, f.a);
+  const CVec3 &a = f.t.a, &b = f.t.b, &c = f.t.c;
+  const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
   if ((s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0)) return 0.0;
-  const double d =
-      std::min({SegmentDistance(P.x, P.y, f.a, f.b), SegmentDistance(P.x, P.y, f.b, f.c),
-                SegmentDistance(P.x, P.y, f.c, f.a)});
+  const double d = std::min({SegmentDistance(P.x, P.y, a, b), SegmentDistance(P.x, P.y, b, c),
+                             SegmentDistance(P.x, P.y, c, a)});
   return std::max(0.0, d - 1e-9 * (1.0 + d));
+}
+
+}  // namespace
+
+namespace {
+
+size_t CellOf(double x, double y) {
+  double fi = std::trunc((x - g.xmin) / g.cell);
+  double fj = std::trunc((y - g.ymin) / g.cell);
+  if (!(fi >= 0.0)) fi = 0.0;
+  if (fi >= g.nx) fi = g.nx - 1;
+  if (!(fj >= 0.0)) fj = 0.0;
+  if (fj >= g.ny) fj = g.ny - 1;
+  return static_cast<size_t>(fi) * g.ny + static_cast<size_t>(fj);
+}
+
+// Height of the ball's underside above its tip at horizontal distance d (< R).
+double BallHeight(double d) { return g.R - std::sqrt(g.R * g.R - d * d); }
+
+double CompBall(const DCRV3& p) {
+  const size_t c = CellOf(p.x, p.y);
+  const double R = g.R, R2 = R * R;
+  const bool sorted = g.cellSorted[c] != 0;
+  double h = g.zFloor;
+  // The same order and the same kinds of bounds as for a profile, with the ball's own
+  // heights: the highest corner less the ball at the face's distance, and the ball resting on
+  // the face's plane.
+  for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
+    const ENTRY& f = g.cellFaces[k];
+    if (!(f.zhi > h)) {
+      if (sorted) break;
+      continue;
+    }
+    if (!(f.xhi > p.x - R && f.xlo < p.x + R && f.yhi > p.y - R && f.ylo < p.y + R)) continue;
+    const double ex = std::max(std::max(f.xlo - p.x, p.x - f.xhi), 0.0);
+    const double ey = std::max(std::max(f.ylo - p.y, p.y - f.yhi), 0.0);
+    const double d2 = ex * ex + ey * ey;
+    if (d2 >= R2) continue;
+    if (d2 > 0.0 && !(f.zhi - BallHeight(std::sqrt(d2)) + 1e-9 > h)) continue;
+    const FACE& pl = g.faces[f.face];
+    if (!(pl.pz + pl.px * p.x + pl.py * p.y + pl.lift > h)) continue;
+    const double centre = ball_Centre(pl.t, p.x, p.y, R);
+    if (centre - R > h) h = centre - R;
+  }
+  return h;
 }
 
 }  // namespace
 
 double TComp_srfComp(const DCRV3& p) {
   if (!g.built || g.nx <= 0 || g.ny <= 0 || g.zones.empty()) return g.zFloor;
-  double fi = std::trunc((p.x - g.xmin) / g.cell);
-  double fj = std::trunc((p.y - g.ymin) / g.cell);
-  if (!(fi >= 0.0)) fi = 0.0;
-  if (fi >= g.nx) fi = g.nx - 1;
-  if (!(fj >= 0.0)) fj = 0.0;
-  if (fj >= g.ny) fj = g.ny - 1;
-  const size_t c = static_cast<size_t>(fi) * g.ny + static_cast<size_t>(fj);
+  if (g.ball) return CompBall(p);
+  const size_t c = CellOf(p.x, p.y);
   const CVec3 P(p.x, p.y, 0.0);
   const double R = g.R;
   const bool sorted = g.cellSorted[c] != 0;
@@ -495,10 +565,64 @@ double TComp_srfComp(const DCRV3& p) {
     const double d = XYDistance(pl, P);
     if (d >= R) continue;
     if (d > 0.0 && !(pl.zhi - ProfileHeight(d) + 1e-9 > h)) continue;
-    const double v = FaceValue(pl.a, pl.b, pl.c, pl.cphi, pl.sphi, P, -h);
+    const double v = FaceValue(pl.t.a, pl.t.b, pl.t.c, pl.cphi, pl.sphi, P, -h);
     if (-v > h) h = -v;
   }
   return h;
+}
+
+bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
+  if (!g.built || !g.ball || g.nx <= 0 || g.ny <= 0) return true;
+  const double R = g.R, lim = R - tol;
+  if (!(lim > 0.0)) return true;
+  const double lim2 = lim * lim;
+  const CVec3 c0 = tipFrom + CVec3(0.0, 0.0, R), c1 = tipTo + CVec3(0.0, 0.0, R);
+  const CVec3 dc = c1 - c0;
+  const double uu = dc.Dot(dc);
+  const double xlo = std::min(c0.x, c1.x) - lim, xhi = std::max(c0.x, c1.x) + lim;
+  const double ylo = std::min(c0.y, c1.y) - lim, yhi = std::max(c0.y, c1.y) + lim;
+  const double zlo = std::min(c0.z, c1.z) - lim, zhi = std::max(c0.z, c1.z) + lim;
+  // Every face within reach of a point of the move is listed in that point's cell; the move
+  // crosses the cells between the cells of its ends.
+  const size_t cA = CellOf(c0.x, c0.y), cB = CellOf(c1.x, c1.y);
+  const int i0 = static_cast<int>(std::min(cA, cB) / g.ny),
+            i1 = static_cast<int>(std::max(cA, cB) / g.ny);
+  const int jA = static_cast<int>(cA % g.ny), jB = static_cast<int>(cB % g.ny);
+  const int j0 = std::min(jA, jB), j1 = std::max(jA, jB);
+  for (int i = i0; i <= i1; ++i)
+    for (int j = j0; j <= j1; ++j) {
+      const size_t c = static_cast<size_t>(i) * g.ny + j;
+      const bool sorted = g.cellSorted[c] != 0;
+      for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
+        const ENTRY& f = g.cellFaces[k];
+        if (!(f.zhi > zlo)) {
+          if (sorted) break;
+          continue;
+        }
+        if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi)) continue;
+        const FACE& pl = g.faces[f.face];
+        if (!(pl.zlo < zhi)) continue;
+        // The move passes the sphere round the face farther than the limit.
+        {
+          const CVec3 w = pl.sc - c0;
+          const double u = uu > 0.0 ? std::clamp(w.Dot(dc) / uu, 0.0, 1.0) : 0.0;
+          const CVec3 e = w - dc * u;
+          const double reach = lim + pl.sr;
+          if (e.Dot(e) >= reach * reach) continue;
+        }
+        const BALL_TRI& t = pl.t;
+        if (t.n.z != 0.0 || t.n.x != 0.0 || t.n.y != 0.0) {
+          // A move that stays on one side of the face's plane, farther than the limit, keeps
+          // that distance to the face.
+          const double d0 = t.n.Dot(c0 - t.a), d1 = t.n.Dot(c1 - t.a);
+          if ((d0 >= lim && d1 >= lim) || (d0 <= -lim && d1 <= -lim)) continue;
+        }
+        // The ends stand where the ball touches without cutting: only what lies between them
+        // can come nearer.
+        if (ball_SegmentTriangleDist2(c0, c1, t.a, t.b, t.c, false) < lim2) return false;
+      }
+    }
+  return true;
 }
 
 void TComp_srfTerm() {
@@ -514,6 +638,7 @@ void TComp_srfTerm() {
   g.cellSorted.shrink_to_fit();
   g.nx = g.ny = 0;
   g.R = 0.0;
+  g.ball = false;
   g.initialised = false;
   g.built = false;
   g.transformed = false;

@@ -13,6 +13,10 @@ class CTriangleMesh;
 
 // Copies the profile and sets the reach; does nothing while a structure is built. Always 0.
 int TComp_srfInit(TOOLDEF& tool);
+// The same for a ball end, answered exactly for the true ball of the given radius (the profile
+// is still copied; it only describes the ball within its chord tolerance). Always 0.
+int TComp_srfInitBall(TOOLDEF& tool, double radius);
+bool TComp_srfIsBall();
 // Bakes the mesh placement into its vertices and builds the grid; true when ESC aborted.
 bool TComp_srfBuildSearchStructure(CTriangleMesh* mesh, double zFloor);
 // The same over a plain triangle list (three corners per face, already placed) inside the
@@ -23,6 +27,12 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFl
 // Tip height at (p.x, p.y); p.z and the flag are ignored.
 double TComp_srfComp(const DCRV3& p);
 void TComp_srfTerm();
+
+// Ball end only: true when the ball, moving straight from one compensated tip position to
+// another (tip heights as TComp_srfComp gives them there, or higher), stays at least R - tol
+// away from every face, that is cuts no deeper than tol along the surface normal. The ends
+// themselves are taken as clear. Always true for other cutters.
+bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol);
 
 // Building blocks, exposed for tests. P is the query position with P.z = 0; every value is
 // f(rho) + P.z - X.z for the contact point X; 50000.0 means no contact.

@@ -161,6 +161,21 @@ TEST(BasePathsLink, JoinsEndsCloserThanTwoStepOvers) {
   }
 }
 
+// A link that the check refuses (it would cut into the part) stays a separate move; the
+// others are made as without the check.
+TEST(BasePathsLink, RefusedLinksStaySeparateMoves) {
+  auto path = Path({{0, 0, S}, {10, 0, 0}, {12, 0, S}, {20, 0, 0}, {22, 0, S}, {30, 0, 0}});
+  std::vector<std::pair<double, double>> asked;
+  bf_LinkSubcrv(path, 10.0, [&](const DCRV3& a, const DCRV3& b) {
+    asked.emplace_back(a.x, b.x);
+    return !(a.x == 20.0 && b.x == 22.0);
+  });
+  const std::vector<P> expected = {{0, 0, S},  {10, 0, 0}, {12, 0, 0},
+                                   {20, 0, 0}, {22, 0, S}, {30, 0, 0}};
+  EXPECT_EQ(Flat(path), expected);
+  EXPECT_EQ(asked, (std::vector<std::pair<double, double>>{{10, 12}, {20, 22}}));
+}
+
 TEST(BasePathsMove, AddsOffsetKeepsFlags) {
   auto path = Path({{1, 2, S}, {3, 4, CRV_MARK}});
   bf_MovePath(CVec3(1, 0, -2), path);

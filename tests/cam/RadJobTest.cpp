@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
+#include "cam/TComp.h"
 #include "model/Base.h"
 
 namespace {
@@ -39,6 +42,14 @@ std::unique_ptr<CTriangleMesh> Plate(double s, double z) {
 std::unique_ptr<CTriangleMesh> Roof() {
   const CVec3 l0(-30, -30, 5), l1(-30, 30, 5), r0(30, -30, 5), r1(30, 30, 5), t0(0, -30, 20),
       t1(0, 30, 20);
+  return MakeMesh({{l0, t0, t1}, {l0, t1, l1}, {t0, r0, r1}, {t0, r1, t1}});
+}
+
+// The roof turned over: a valley along Y at x = 0, z = 5 + 0.5 |x|. The ball rests on both
+// flanks over the valley, and straight moves between its positions stay above them.
+std::unique_ptr<CTriangleMesh> Valley() {
+  const CVec3 l0(-30, -30, 20), l1(-30, 30, 20), r0(30, -30, 20), r1(30, 30, 20), t0(0, -30, 5),
+      t1(0, 30, 5);
   return MakeMesh({{l0, t0, t1}, {l0, t1, l1}, {t0, r0, r1}, {t0, r1, t1}});
 }
 
@@ -76,54 +87,79 @@ class RadJobs : public ::testing::Test {
     Rad_TestFaults(-1, -1);
     cnc.Default();
   }
-  // Runs the jobs directly (no timer) and returns each job's output.
-  std::vector<std::vector<DCRV3>> RunJobs(CTriangleMesh* mesh, const std::vector<DCRV3>& path) {
+  // Runs the jobs directly (no timer) and returns the joined result.
+  std::vector<DCRV3> RunJobs(CTriangleMesh* mesh, const std::vector<DCRV3>& path) {
     EXPECT_FALSE(Rad_Init(mesh, 0.0, "Test"));
     EXPECT_FALSE(Rad_RunThreads(path));
     WaitDone();
-    int n = 0;
-    RadJob* jobs = Rad_Jobs(n);
-    std::vector<std::vector<DCRV3>> outs;
-    for (int i = 0; i < n; ++i) outs.push_back(jobs[i].output);
-    return outs;
+    EXPECT_TRUE(Rad_ThreadsAllOK());
+    std::vector<DCRV3> out;
+    EXPECT_FALSE(Rad_ConcatenateThreads(out));
+    return out;
   }
 };
 
 struct SplitCase {
-  int points, jobs;
-  std::vector<std::pair<int, int>> ranges;  // first and last input point of each job
+  int points, jobs, started;
 };
 
-TEST_F(RadJobs, SplitsIntoOverlappingJobsAndJoinsEachOverlapOnce) {
-  const SplitCase cases[] = {
-      {10, 4, {{0, 2}, {2, 4}, {4, 6}, {6, 9}}},
-      {3, 8, {{0, 1}, {1, 2}}},
-      {2, 1, {{0, 1}}},
-      {9, 3, {{0, 3}, {3, 6}, {6, 8}}},
-  };
+TEST_F(RadJobs, StartsOneJobPerWorkerAndJoinsEveryPointOnce) {
+  const SplitCase cases[] = {{10, 4, 4}, {3, 8, 2}, {2, 1, 1}, {9, 3, 3}};
   auto plate = Plate(60.0, 10.0);
   for (const SplitCase& c : cases) {
     Rad_SetJobCount(c.jobs);
     const std::vector<DCRV3> path = Arc(c.points, 20.0);
-    const auto outs = RunJobs(plate.get(), path);
-    ASSERT_EQ(outs.size(), c.ranges.size()) << c.points << " into " << c.jobs;
-    for (size_t j = 0; j < outs.size(); ++j) {
-      const auto [first, last] = c.ranges[j];
-      ASSERT_EQ(outs[j].size(), static_cast<size_t>(last - first + 1)) << j;
-      for (int k = first; k <= last; ++k) {
-        EXPECT_TRUE(SameXY(outs[j][k - first], path[k])) << j << ":" << k;
-        EXPECT_NEAR(outs[j][k - first].z, 10.0, 1e-9);
-      }
-    }
-    EXPECT_EQ(outs[0][0].flag, CRV_SUBCRV);  // the path start is a separate move
+    ASSERT_FALSE(Rad_Init(plate.get(), 0.0, "Test"));
+    ASSERT_FALSE(Rad_RunThreads(path));
+    int n = 0;
+    ASSERT_NE(Rad_Jobs(n), nullptr);
+    EXPECT_EQ(n, c.started) << c.points << " into " << c.jobs;
+    WaitDone();
     std::vector<DCRV3> joined;
     EXPECT_FALSE(Rad_ConcatenateThreads(joined));
     ASSERT_EQ(joined.size(), path.size());
-    for (size_t k = 0; k < path.size(); ++k) EXPECT_TRUE(SameXY(joined[k], path[k])) << k;
+    for (size_t k = 0; k < path.size(); ++k) {
+      EXPECT_TRUE(SameXY(joined[k], path[k])) << k;
+      EXPECT_NEAR(joined[k].z, 10.0, 1e-9);
+    }
+    EXPECT_EQ(joined[0].flag, CRV_SUBCRV);  // the path start is a separate move
     int left = 0;
     EXPECT_EQ(Rad_Jobs(left), nullptr);
     EXPECT_EQ(Rad_ThreadCount(), 0);
     Rad_Term();
+  }
+}
+
+// Sampling, refinement and thinning see the whole path whatever the job count: the result is
+// the same to the bit for 1 to 8 jobs, also where jobs would have met in a bend.
+TEST_F(RadJobs, ResultDoesNotDependOnTheJobCount) {
+  auto roof = Roof();
+  cnc.stepAlong = 0.5;
+  cnc.dataReduction = true;
+  std::vector<DCRV3> path;
+  for (int i = 0; i <= 300; ++i) {
+    const double a = i * 0.05;
+    path.push_back({(4.0 + 0.08 * i) * std::cos(a), (4.0 + 0.08 * i) * std::sin(a), 0.0, 0});
+  }
+  path[120].flag = CRV_SUBCRV;
+  path[200].flag = CRV_MARK;
+  std::vector<DCRV3> first;
+  for (int jobs : {1, 2, 3, 4, 7, 8}) {
+    Rad_SetJobCount(jobs);
+    const std::vector<DCRV3> out = RunJobs(roof.get(), path);
+    Rad_Term();
+    if (first.empty()) {
+      first = out;
+      ASSERT_GT(first.size(), 50u);
+      continue;
+    }
+    ASSERT_EQ(out.size(), first.size()) << jobs;
+    for (size_t k = 0; k < out.size(); ++k) {
+      EXPECT_EQ(out[k].x, first[k].x) << jobs << ":" << k;
+      EXPECT_EQ(out[k].y, first[k].y) << jobs << ":" << k;
+      EXPECT_EQ(out[k].z, first[k].z) << jobs << ":" << k;
+      EXPECT_EQ(out[k].flag, first[k].flag) << jobs << ":" << k;
+    }
   }
 }
 
@@ -140,23 +176,22 @@ TEST_F(RadJobs, FewerThanTwoPointsStartsNothing) {
 }
 
 TEST_F(RadJobs, SamplesLongSegmentsEveryStepAlong) {
-  auto roof = Roof();
+  auto valley = Valley();
   cnc.stepAlong = 2.0;
   Rad_SetJobCount(1);
   struct Case {
-    double half;  // the segment runs from -half to +half across the ridge
+    double half;  // the segment runs from -half to +half across the valley
     size_t points;
   };
   for (const Case& c : {Case{2.5, 3}, Case{1.9, 2}}) {
     const std::vector<DCRV3> path = {{-c.half, 0.0, 0.0, 0}, {c.half, 0.0, 0.0, 0}};
-    const auto outs = RunJobs(roof.get(), path);
-    ASSERT_EQ(outs.size(), 1u);
-    ASSERT_EQ(outs[0].size(), c.points) << c.half;
+    const auto out = RunJobs(valley.get(), path);
+    ASSERT_EQ(out.size(), c.points) << c.half;
     if (c.points == 3) {
-      EXPECT_EQ(+outs[0][1].x, 0.0);
-      EXPECT_EQ(outs[0][1].flag, 0);
-      // Over the ridge the ball rests higher than on the slopes on either side.
-      EXPECT_GT(+outs[0][1].z, +outs[0][0].z);
+      EXPECT_EQ(+out[1].x, 0.0);
+      EXPECT_EQ(out[1].flag, 0);
+      // Over the valley the ball rests lower than on the flanks on either side.
+      EXPECT_LT(+out[1].z, +out[0].z);
     }
     Rad_AbortThreads();
     Rad_Term();
@@ -174,9 +209,7 @@ TEST_F(RadJobs, SubcurveStartIsNeverPrecededBySamplesAndStaysThroughReduction) {
   path[20].flag = CRV_SUBCRV;
   path[20].x += 0.25;  // off the straight line of its neighbours
   path[31].flag = CRV_MARK;
-  const auto outs = RunJobs(roof.get(), path);
-  ASSERT_EQ(outs.size(), 1u);
-  const std::vector<DCRV3>& out = outs[0];
+  const std::vector<DCRV3> out = RunJobs(roof.get(), path);
   int sub = -1, mark = -1;
   for (size_t k = 0; k < out.size(); ++k) {
     if (SameXY(out[k], path[20])) sub = static_cast<int>(k);
@@ -204,24 +237,93 @@ TEST_F(RadJobs, SubcurveStartIsNeverPrecededBySamplesAndStaysThroughReduction) {
   EXPECT_DOUBLE_EQ(cnc.kappaFitLength, 1.0);
 }
 
+// Distance from a point to a triangle, by its projection into the plane or else the nearest
+// edge (reference for the depth of the ball along a move).
+double PointTriangle(const CVec3& p, const Tri& t) {
+  auto seg = [&](const CVec3& a, const CVec3& b) {
+    const CVec3 d = b - a;
+    const double u = std::clamp((p - a).Dot(d) / d.Dot(d), 0.0, 1.0);
+    return (p - (a + d * u)).Length();
+  };
+  double best = std::min({seg(t[0], t[1]), seg(t[1], t[2]), seg(t[2], t[0])});
+  const CVec3 n = (t[1] - t[0]).Cross(t[2] - t[0]).Normalized();
+  const CVec3 q = p - n * n.Dot(p - t[0]);
+  bool in = true;
+  for (int e = 0; e < 3; ++e) in = in && n.Dot((t[(e + 1) % 3] - t[e]).Cross(q - t[e])) >= 0.0;
+  if (in) best = std::min(best, std::fabs(n.Dot(p - t[0])));
+  return best;
+}
+
+// Deepest cut of the ball (radius r) along the path's straight moves: r less the distance of
+// its centre to the faces, walked every 0.01 mm.
+double DeepestCut(const std::vector<DCRV3>& path, const std::vector<Tri>& tris, double r) {
+  double deepest = -1e9;
+  for (size_t k = 1; k < path.size(); ++k) {
+    if (path[k].flag & CRV_SUBCRV) continue;
+    const CVec3 a(path[k - 1].x, path[k - 1].y, path[k - 1].z + r);
+    const CVec3 b(path[k].x, path[k].y, path[k].z + r);
+    const int n = static_cast<int>((b - a).Length() / 0.01) + 1;
+    for (int i = 0; i <= n; ++i) {
+      const CVec3 c = a + (b - a) * (double(i) / n);
+      for (const Tri& t : tris) deepest = std::max(deepest, r - PointTriangle(c, t));
+    }
+  }
+  return deepest;
+}
+
+// Across the ridge the straight moves between samples 1 mm apart would cut into the ridge;
+// the refinement keeps every move of the result within 0.01 mm, with and without thinning.
+TEST_F(RadJobs, MovesOverAConvexRidgeAreRefinedUntilTheyKeepToTheTolerance) {
+  // A steep ridge: 60 degree flanks.
+  const double s = std::tan(60.0 * M_PI / 180.0);
+  const std::vector<Tri> tris = {
+      {CVec3(-10, -30, 20 - 10 * s), CVec3(0, -30, 20), CVec3(0, 30, 20)},
+      {CVec3(-10, -30, 20 - 10 * s), CVec3(0, 30, 20), CVec3(-10, 30, 20 - 10 * s)},
+      {CVec3(0, -30, 20), CVec3(10, -30, 20 - 10 * s), CVec3(10, 30, 20 - 10 * s)},
+      {CVec3(0, -30, 20), CVec3(10, 30, 20 - 10 * s), CVec3(0, 30, 20)}};
+  auto ridge = MakeMesh(tris);
+  cnc.stepAlong = 1.0;
+  const std::vector<DCRV3> path = {{-9.3, -5.0, 0.0, 0}, {9.3, 5.0, 0.0, 0}, {-9.3, 8.0, 0.0, 0}};
+  for (bool reduce : {false, true}) {
+    cnc.dataReduction = reduce;
+    Rad_SetJobCount(2);
+    const std::vector<DCRV3> out = RunJobs(ridge.get(), path);
+    Rad_Term();
+    int64_t samples = 0, refined = 0;
+    Rad_LastCounts(samples, refined);
+    EXPECT_GT(refined, 0) << reduce;
+    EXPECT_LE(DeepestCut(out, tris, cnc.toolRadius), 0.01 + 1e-6) << reduce;
+  }
+  // Without the refinement the same samples cut in far deeper.
+  cnc.dataReduction = false;
+  std::vector<DCRV3> plain;
+  ASSERT_FALSE(Rad_Init(ridge.get(), 0.0, "Test"));
+  for (int k = 0; k <= 20; ++k) {
+    DCRV3 p{-9.3 + 18.6 * k / 20.0, -5.0 + 10.0 * k / 20.0, 0.0, 0};
+    p.z = TComp_srfComp(p);
+    plain.push_back(p);
+  }
+  Rad_Term();
+  EXPECT_GT(DeepestCut(plain, tris, cnc.toolRadius), 0.05);
+}
+
 TEST_F(RadJobs, StraightRunKeepsOnlyItsEnds) {
   auto plate = Plate(60.0, 10.0);
   cnc.stepAlong = 0.5;
   Rad_SetJobCount(1);
   const std::vector<DCRV3> path = {{-20.0, 0.0, 0.0, 0}, {20.0, 0.0, 0.0, 0}};
-  const auto outs = RunJobs(plate.get(), path);
-  ASSERT_EQ(outs.size(), 1u);
-  ASSERT_EQ(outs[0].size(), 2u);
-  EXPECT_EQ(+outs[0][1].x, 20.0);
+  const auto out = RunJobs(plate.get(), path);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(+out[1].x, 20.0);
 }
 
 TEST_F(RadJobs, MaterialLeftLiftsTheTip) {
   auto plate = Plate(60.0, 10.0);
   cnc.materialLeft = 0.75;
   Rad_SetJobCount(2);
-  const auto outs = RunJobs(plate.get(), Arc(6, 10.0));
-  for (const auto& out : outs)
-    for (const DCRV3& p : out) EXPECT_NEAR(p.z, 10.75, 1e-9);
+  const auto out = RunJobs(plate.get(), Arc(6, 10.0));
+  ASSERT_EQ(out.size(), 6u);
+  for (const DCRV3& p : out) EXPECT_NEAR(p.z, 10.75, 1e-9);
 }
 
 TEST_F(RadJobs, JobCountFollowsTheSettingAndTheOverride) {

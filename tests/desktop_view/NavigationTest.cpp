@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QOpenGLContext>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +38,11 @@ CAMERA Camera() { return {Get(View.eye), Get(View.center), Get(View.up), View.fo
 class Navigation : public ::testing::Test {
  protected:
   void SetUp() override {
+    {
+      // The widget needs a window-system GL context (an X server: run under xvfb-run).
+      QOpenGLContext probe;
+      if (!probe.create()) GTEST_SKIP() << "no window-system OpenGL context on this platform";
+    }
     div_SetAppBaseName("vornbase");
     div_SetAppFolder(tmp_.path().string());
     viewtest::ResetView();
@@ -54,6 +60,7 @@ class Navigation : public ::testing::Test {
     View_Redraw();
   }
   void TearDown() override {
+    if (!main_) return;
     View_Term();
     main_.reset();
     View_SetScene(VIEW_SCENE{});
@@ -288,6 +295,19 @@ TEST_F(Navigation, TermWritesTheViewFileWithThePlacement) {
   EXPECT_EQ(Val(stored.windowWidth), 700);
   EXPECT_GT(std::strlen(View.glVersion), 0u);
   View_Init(main_.get(), view_);  // for TearDown's View_Term
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Navigation, StalePaintingByteFromAFileDoesNotStopPainting) {
+  View.painting = 1;  // as a theme saved at an odd moment could bring it
+  View.backgroundColor[0] = 0.0, View.backgroundColor[1] = 0.0, View.backgroundColor[2] = 1.0;
+  const QImage image = view_->grabFramebuffer();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(viewtest::SameColour(viewtest::Pixel(image, image.width() - 3, 3), Qt::blue, 1));
+  EXPECT_EQ(Val(View.painting), 0);
 }
 
 }  // namespace

@@ -279,6 +279,88 @@ TEST_F(Pictures, GeometryBelowTheFloorIsClipped) {
   EXPECT_TRUE(SameColour(Pixel(image, int(c), int(below)), Background(), 1));
 }
 
+// A flat square mesh at height z, facing up (counter-clockwise seen from above) or down.
+CTriangleMesh* Square(double cx, double cy, double half, double z, bool up) {
+  auto* m = new CTriangleMesh();
+  m->InsertVertex(cx - half, cy - half, z);
+  m->InsertVertex(cx + half, cy - half, z);
+  m->InsertVertex(cx + half, cy + half, z);
+  m->InsertVertex(cx - half, cy + half, z);
+  if (up) {
+    m->AddFace(0, 1, 2);
+    m->AddFace(0, 2, 3);
+  } else {
+    m->AddFace(0, 2, 1);
+    m->AddFace(0, 3, 2);
+  }
+  m->CDUpdateVertexFaceList();
+  m->CalcMinMax();
+  return m;
+}
+
+TEST_F(Pictures, LayerCopiesStandSideBySide) {
+  START_OR_SKIP(300, 600);
+  auto model = std::make_unique<CPrebenchModel>();
+  model->ReleaseMeshes();
+  model->base.radius = 100.0;
+  model->base.blockThickness = 50.0;
+  model->base.surface = Square(0, 0, 60, 40, true);  // the whole model: not drawn
+  CMillingResults results;
+  for (int i = 0; i < 3; ++i) {
+    BASE layer;
+    std::memset(static_cast<void*>(&layer), 0, sizeof layer);
+    layer.surface = Square(0, 0, 60, 30, true);
+    layer.surface->color[0] = 1.0f, layer.surface->color[1] = 0.0f, layer.surface->color[2] = 1.0f;
+    results.layerBases.push_back(layer);
+    results.layerThickness.push_back(30.0 + 10 * i);
+    results.layerPaths.emplace_back();
+    results.perimeterLayerPaths.emplace_back();
+    results.perimeterLastLayerPaths.emplace_back();
+  }
+  model->base.surface->color[0] = 0.0f, model->base.surface->color[1] = 0.0f;
+  model->base.surface->color[2] = 1.0f;
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  scene.results = &results;
+  View.blockColor[3] = 0.0;
+  View_ZoomAll(View, {-160, -160, 0}, {160, 870, 50});
+  View_AlongAxis(View, 16);
+  const QImage image = Draw(scene);
+  View_SetMatrices(View, 300, 600);
+  for (double y : {0.0, 352.4, 704.8}) {
+    double c, r;
+    viewtest::Project({0, y, 30}, c, r);
+    const QColor at = Pixel(image, int(c), int(r));
+    EXPECT_GT(at.red(), 60) << y;  // the layer's magenta, lit from the eye
+    EXPECT_LT(at.green(), 40) << y;
+    EXPECT_GT(at.blue(), 60) << y;
+    viewtest::Project({0, y + 176.2, 30}, c, r);  // between the copies
+    EXPECT_TRUE(SameColour(Pixel(image, int(c), int(r)), Background(), 1)) << y;
+  }
+}
+
+TEST_F(Pictures, OpaqueMeshesShowBothSidesTranslucentOnlyTheFront) {
+  START_OR_SKIP(200, 200);
+  auto model = std::make_unique<CPrebenchModel>();
+  model->ReleaseMeshes();
+  model->base.radius = 100.0;
+  model->base.blockThickness = 50.0;
+  model->base.surface = Square(0, 0, 50, 20, false);  // facing away from a top view
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  View.blockColor[3] = 0.0;
+  View_ZoomAll(View, {-100, -100, 0}, {100, 100, 50});
+  View_AlongAxis(View, 16);
+  const QImage opaque = Draw(scene);
+  model->base.surface->color[3] = 0.5f;
+  const QImage translucent = Draw(scene);
+  EXPECT_FALSE(SameColour(Pixel(opaque, 100, 100), Background(), 2));
+  EXPECT_TRUE(SameColour(Pixel(translucent, 100, 100), Background(), 1));
+  model->base.surface->ReverseNormals();  // now facing the eye: drawn, blended
+  const QImage front = Draw(scene);
+  EXPECT_FALSE(SameColour(Pixel(front, 100, 100), Background(), 2));
+}
+
 TEST_F(Pictures, RedrawReusesTheMeshLists) {
   START_OR_SKIP(200, 120);
   auto model = viewtest::LoadSample("junction8.PRE");

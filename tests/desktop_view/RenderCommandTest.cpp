@@ -74,7 +74,6 @@ TEST_F(RenderCommand, FailuresLeaveNoPicture) {
 }
 
 TEST_F(RenderCommand, DrawsThePartAtTheGivenSize) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   const std::string png = tmp_.File("j2.png");
   ASSERT_EQ(Run(Sample("junction2.PRE") + " -o '" + png + "' --size 320x200 --view top"), 0)
       << err_;

@@ -1,5 +1,5 @@
 // The simulated stock against the model and against the compensation that made the path:
-// the ball must not cut into the model (beyond the tolerance of the cutter profile), and
+// the ball must not cut into the model (beyond the tolerance of the tool path), and
 // where the path passed, the stock must come down to what the compensated tool reaches
 // (up to the scallops between the spiral's revolutions).
 #include <gtest/gtest.h>
@@ -154,13 +154,13 @@ TEST(SimuVsCompensation, NoGougeAndDownToTheToolsReach) {
     int cells = 0;
     for (int j = 0; j < simu_RowCount(); ++j) cells += simu_CellCount(j);
     EXPECT_EQ(m.reached, cells);
-    // The cutter profile is a polygon within 0.05 mm of the ball, and the straight moves
-    // between compensated points sag over convex edges (2 mm chords over a 12.7 ball: 0.04
-    // mm): the stock may lie about 0.1 mm inside the model, measured normal to it (0.103
-    // and 0.097 measured). On the steep channel walls that is up to ten times as much
-    // vertically (0.61 and 0.85 measured).
-    EXPECT_LE(m.normalGouge, 0.12);
-    EXPECT_LE(m.verticalGouge, 1.0);
+    // The ball end is compensated as the true ball and every straight move is refined until
+    // the ball cuts no deeper than 0.004 mm along the surface normal: the stock lies at most
+    // a few microns inside the model (0.0027 and 0.0033 normal, 0.0035 and 0.0041 vertical
+    // measured; with the chord profile and unrefined moves it was 0.10 normal and up to 0.85
+    // vertical on the steep channel walls).
+    EXPECT_LE(m.normalGouge, 0.005);
+    EXPECT_LE(m.verticalGouge, 0.006);
     // Never higher than the compensated tip at the cell plus the scallop between two
     // revolutions (0.69 mm on flat ground for 8.382 over a 12.7 ball, more on slopes;
     // 2.07 and 1.94 measured).

@@ -1,6 +1,7 @@
 #pragma once
-// Drawing the scene without a window: an offscreen surface, a compatibility context and a
-// framebuffer object of the picture's size, read back into an image.
+// Drawing the scene without a window: a compatibility context (through the window system
+// when there is one, else through EGL without any) and a framebuffer object of the
+// picture's size, read back into an image.
 #include <QImage>
 #include <QSize>
 #include <memory>
@@ -10,7 +11,6 @@
 
 class QOffscreenSurface;
 class QOpenGLContext;
-class QOpenGLFramebufferObject;
 class SCENE_LISTS;
 
 class OffscreenRenderer {
@@ -32,9 +32,14 @@ class OffscreenRenderer {
   SCENE_LISTS& Lists() { return *lists_; }
 
  private:
+  struct EGL;
+  struct FBO;
+  bool MakeCurrent();
   QSize size_;
+  bool ready_ = false;
   std::unique_ptr<QOffscreenSurface> surface_;
   std::unique_ptr<QOpenGLContext> context_;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+  std::unique_ptr<EGL> egl_;
+  std::unique_ptr<FBO> fbo_;
   std::unique_ptr<SCENE_LISTS> lists_;
 };

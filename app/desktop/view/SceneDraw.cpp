@@ -142,6 +142,13 @@ void DrawBase(SCENE_LISTS& lists, const BASE& b) {
 
 void View_MeshesChanged() { ++g_meshGeneration; }
 
+void View_WatchMeshes() {
+  if (!CTriangleMesh::paintEnabledHook)
+    CTriangleMesh::paintEnabledHook = [](bool enabled) {
+      if (enabled) View_MeshesChanged();
+    };
+}
+
 void SCENE_LISTS::CallMesh(const CTriangleMesh& mesh) {
   ENTRY& e = meshes_[&mesh];
   const uint64_t key = MeshKey(mesh);

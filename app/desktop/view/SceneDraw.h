@@ -46,6 +46,9 @@ class SCENE_LISTS {
 
 // Marks every mesh list stale (meshes were rebuilt in place).
 void View_MeshesChanged();
+// Makes every finished mesh update (CalcMinMax) mark the lists stale, unless the window's
+// view already watches them.
+void View_WatchMeshes();
 
 // The lighting, material and depth set-up of a fresh context.
 void View_SetupGL();

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QRubberBand>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
+#include "app/core/FrontEnd.h"
 #include "app/desktop/view/SceneDraw.h"
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
@@ -109,15 +111,35 @@ void ViewWidget::resizeGL(int, int) {
   View.redrawPending = 1;
 }
 
+void ViewWidget::paintEvent(QPaintEvent* e) {
+  QOpenGLWidget::paintEvent(e);
+  // The context is made for the first paint; say once when there is none. Nobody would see
+  // a box on the offscreen platform, which has no window-system context at all.
+  if (contextChecked_ || QGuiApplication::platformName() == "offscreen") return;
+  contextChecked_ = true;
+  if (!context() || !isValid()) {
+    eah_Ask(":-)~ hrc == NULL", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
+    return;
+  }
+  makeCurrent();
+  if (QOpenGLContext::currentContext() != context())
+    eah_Ask("Could not MakeCurrent", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
+}
+
 void ViewWidget::paintGL() {
   // The widget draws into its own buffer, which may be new (after a resize) or undefined, so
   // every paint draws the whole scene.
-  if (!View.paintEnabled || View.painting) return;
+  // The re-entry guard is the widget's own: a loaded view file or theme brings a `painting`
+  // byte of its own, which must not stop the view for good.
+  if (!View.paintEnabled || painting_) return;
+  painting_ = true;
   View.painting = 1;
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View_LoadMatrices();
   View_DrawScene(g_scene, *lists_, 50, 70);
+  DisplayHintClear();
   View.painting = 0;
+  painting_ = false;
 }
 
 void ViewWidget::SetCursorId(int id) {
@@ -326,6 +348,11 @@ void View_Redraw() {
   View_GetView();
   View.redrawPending = 1;
   if (g_view && g_view->isVisible()) g_view->repaint();
+}
+
+double View_PixelsToWorld(double pixels) {
+  View_GetView();
+  return View_PixelsToWorld(View, pixels);
 }
 
 void View_ZoomAll(const CVec3& min, const CVec3& max) {

@@ -47,6 +47,7 @@ class ViewWidget : public QOpenGLWidget {
  protected:
   void initializeGL() override;
   void resizeGL(int w, int h) override;
+  void paintEvent(QPaintEvent* e) override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -62,6 +63,8 @@ class ViewWidget : public QOpenGLWidget {
 
   VIEW_ARMED armed_;
   int cursorId_ = 0;
+  bool contextChecked_ = false;
+  bool painting_ = false;
   QTimer* timMouseWheel_ = nullptr;
   QRubberBand* band_ = nullptr;
   std::unique_ptr<SCENE_LISTS> lists_;
@@ -88,6 +91,9 @@ void View_Redraw();
 void View_Change();
 // Reads the matrices back from the context when there is one; true when no view is set up.
 bool View_GetView();
+// World length that `pixels` pixels span on the near plane (the argument before a view
+// exists, 30 when the un-projection fails).
+double View_PixelsToWorld(double pixels);
 void View_ZoomAll(const CVec3& min, const CVec3& max);
 void View_AlongVector(const CVec3& v);
 void View_AlongAxis(int code);

@@ -1,0 +1,214 @@
+#include "app/desktop/dialogs/SettingsDialog.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
+#include "app/core/Units.h"
+#include "app/desktop/dialogs/DialogSupport.h"
+#include "cam/RadJobs.h"
+#include "view/View.h"
+
+namespace {
+
+int g_processorsForTests = 0;
+// The page last shown is shown again at the next opening; the first opening shows
+// "Simulation".
+int g_lastPage = 3;
+constexpr double kMinResolution = 3.81;
+
+int Processors() { return g_processorsForTests > 0 ? g_processorsForTests : div_nCores(); }
+int MaxTask() { return g_processorsForTests > 0 ? 2 * g_processorsForTests : div_MaxTask(); }
+
+QLabel* WrappedLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QRadioButton* Radio(const char* name, const QString& text, QWidget* parent) {
+  auto* rb = new QRadioButton(text, parent);
+  rb->setObjectName(name);
+  return rb;
+}
+
+}  // namespace
+
+void settings_SetProcessorCountForTests(int processors) { g_processorsForTests = processors; }
+
+TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmSettings");
+  setWindowTitle("Settings");
+  auto* layout = new QVBoxLayout(this);
+  PageControl1_ = new QTabWidget(this);
+  PageControl1_->setObjectName("PageControl1");
+  layout->addWidget(PageControl1_);
+
+  auto* units = new QWidget(PageControl1_);
+  {
+    auto* v = new QVBoxLayout(units);
+    v->addWidget(new QLabel("Display units in Metric or Imperial", units));
+    cbUnits_ = new QComboBox(units);
+    cbUnits_->setObjectName("cbUnits");
+    cbUnits_->addItems({"Metric [mm]", "Imperial [\"]"});
+    v->addWidget(cbUnits_);
+    v->addStretch();
+  }
+  PageControl1_->addTab(units, "Units");
+
+  auto* keys = new QWidget(PageControl1_);
+  {
+    auto* v = new QVBoxLayout(keys);
+    auto* schemes = new QGroupBox(keys);
+    auto* s = new QVBoxLayout(schemes);
+    rbLMB_ = Radio("rbLMB", "Shortcut A", schemes);
+    rbMMB_ = Radio("rbMMB", "Shortcut B", schemes);
+    s->addWidget(rbLMB_);
+    s->addWidget(new QLabel("Rotate view: Ctrl+Left mouse button", schemes));
+    s->addWidget(new QLabel("Pan view: Shift + Left mouse button", schemes));
+    s->addWidget(rbMMB_);
+    s->addWidget(new QLabel("Rotate view: Middle mouse button", schemes));
+    s->addWidget(new QLabel("Pan view: Ctrl+ Middle mouse button", schemes));
+    v->addWidget(schemes);
+    auto* zoom = new QGroupBox("Zoom in", keys);
+    auto* z = new QVBoxLayout(zoom);
+    rbWheelDown_ = Radio("rbWheelDown", "Mouse wheel down", zoom);
+    rbWheelUp_ = Radio("rbWheelUp", "Mouse wheel up", zoom);
+    z->addWidget(rbWheelDown_);
+    z->addWidget(rbWheelUp_);
+    v->addWidget(zoom);
+    v->addStretch();
+  }
+  PageControl1_->addTab(keys, "Keyboard shortcut");
+
+  auto* multi = new QWidget(PageControl1_);
+  {
+    auto* v = new QVBoxLayout(multi);
+    v->addWidget(WrappedLabel(
+        "If your PC has a multi-core processor you can speed up the tool path calculation with a "
+        "factor of 2 to 3 times. The Tool Path Calculation is implemented as a parallelized "
+        "algorithm, so you can divide the job and  run them in parallel.",
+        multi));
+    v->addWidget(WrappedLabel(
+        "The optimal number of jobs seems to be 2 times the number of multi-core processors you "
+        "have.  This will give you a 100% CPU usage !",
+        multi));
+    lblMultiCore_ = new QLabel(multi);
+    lblMultiCore_->setObjectName("lblMultiCore");
+    v->addWidget(lblMultiCore_);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel("Run number of jobs in parallel", multi));
+    cbMultiCore_ = new QComboBox(multi);
+    cbMultiCore_->setObjectName("cbMultiCore");
+    row->addWidget(cbMultiCore_);
+    v->addLayout(row);
+    v->addStretch();
+  }
+  PageControl1_->addTab(multi, "Multi-core processing");
+
+  auto* simulation = new QWidget(PageControl1_);
+  {
+    auto* v = new QVBoxLayout(simulation);
+    v->addWidget(WrappedLabel(
+        "You can change the resolution VORN Base calculates milling simulation with here. "
+        "Simulation is very computationally intensive, and the less resolution you use, the "
+        "longer it takes. Recommended minimum value is 0.15\"",
+        simulation));
+    lblSimuResolution_ = new QLabel(simulation);
+    lblSimuResolution_->setObjectName("lblSimuResolution");
+    edSimuResolution_ = new QLineEdit(simulation);
+    edSimuResolution_->setObjectName("edSimuResolution");
+    v->addWidget(lblSimuResolution_);
+    v->addWidget(edSimuResolution_);
+    v->addStretch();
+  }
+  PageControl1_->addTab(simulation, "Simulation");
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  auto button = [&](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  QPushButton* ok = button("butOK", "OK");
+  ok->setDefault(true);
+  QPushButton* cancel = button("butCancel", "Cancel");
+  button("butHelp", "&Help");
+  layout->addLayout(buttons);
+
+  PageControl1_->setCurrentIndex(g_lastPage);
+  connect(PageControl1_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+  connect(cbUnits_, &QComboBox::currentIndexChanged, this, [this] { cbUnitsChange(); });
+  connect(ok, &QPushButton::clicked, this, [this] { butOKClick(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+}
+
+void TfrmSettings::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TfrmSettings::SetResolutionLabel() {
+  lblSimuResolution_->setText("Resolution" + dlg_Q(Units_Suffix()));
+}
+
+void TfrmSettings::FormShow() {
+  metricBackup_ = Metric;
+  cbUnits_->setCurrentIndex(Metric ? 0 : 1);
+  (View.shortcutB ? rbMMB_ : rbLMB_)->setChecked(true);
+  (View.wheelDirection == 1 ? rbWheelDown_ : rbWheelUp_)->setChecked(true);
+
+  const int n = Processors();
+  lblMultiCore_->setText(n < 2 ? QString("Your PC has only 1 processor")
+                               : QString("Your PC has %1 multi-processors").arg(n));
+  const int m = MaxTask();
+  cbMultiCore_->clear();
+  for (int i = 1; i <= m; ++i) cbMultiCore_->addItem(QString::number(i));
+  // A stored count of 0 or less would select nothing (and OK would store 0): take one job.
+  cbMultiCore_->setCurrentIndex(std::max(0, std::min(m, reg_Get(regkey::UseTask, m)) - 1));
+
+  SetResolutionLabel();
+  edSimuResolution_->setText(dlg_Q(
+      Units_curr(std::max(kMinResolution, reg_Get(regkey::SimulationRes, regdef::SimulationRes)))));
+}
+
+void TfrmSettings::cbUnitsChange() { Metric = cbUnits_->currentIndex() == 0; }
+
+void TfrmSettings::PageControl1Change() {
+  g_lastPage = PageControl1_->currentIndex();
+  SetResolutionLabel();
+  edSimuResolution_->setText(
+      dlg_Q(Units_curr(reg_Get(regkey::SimulationRes, regdef::SimulationRes))));
+}
+
+void TfrmSettings::butOKClick() {
+  Metric = cbUnits_->currentIndex() == 0;
+  View.shortcutB = rbMMB_->isChecked() ? 1 : 0;
+  View.wheelDirection = rbWheelDown_->isChecked() ? 1 : -1;
+  reg_Set(regkey::UseTask, cbMultiCore_->currentIndex() + 1);
+  reg_Set(regkey::SimulationRes,
+          std::max(kMinResolution, Units_2mm(dlg_S(edSimuResolution_->text()))));
+  accept();
+}
+
+void TfrmSettings::butCancelClick() {
+  Metric = metricBackup_;
+  QDialog::reject();
+}
+
+// Esc and the window frame cancel like the Cancel button.
+void TfrmSettings::reject() { butCancelClick(); }

@@ -1,0 +1,323 @@
+// The ball end is compensated as the true ball: against an exact ball drop found by brute
+// force here (every corner, a search along every edge, the tangent point of every face), and
+// the check of a straight move of the ball against a dense walk along the move.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "TriMesh/TriangleMesh.h"
+#include "app/core/RecorderFrontEnd.h"
+#include "cam/Cnc.h"
+#include "cam/RadJobs.h"
+#include "cam/TComp.h"
+#include "cam/ToolDef.h"
+#include "model/PrebenchModel.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Tri = std::array<CVec3, 3>;
+constexpr double kNone = -1e300;
+
+// ---- Reference: the highest ball centre over (px, py) touching a triangle -----------------
+
+// Centre height when the ball touches the point X, or kNone when X is out of its reach.
+double Lift(const CVec3& X, double px, double py, double f) {
+  const double d2 = (X.x - px) * (X.x - px) + (X.y - py) * (X.y - py);
+  return d2 < f * f ? X.z + std::sqrt(f * f - d2) : kNone;
+}
+
+// Along an edge the lift is concave where the edge is in reach: a ternary search over that
+// part finds its highest point.
+double EdgeSearch(const CVec3& A, const CVec3& B, double px, double py, double f) {
+  const CVec3 D = B - A;
+  const double a = D.x * D.x + D.y * D.y;
+  if (a == 0.0) return kNone;
+  const double b = (A.x - px) * D.x + (A.y - py) * D.y;
+  const double c = (A.x - px) * (A.x - px) + (A.y - py) * (A.y - py) - f * f;
+  const double disc = b * b - a * c;
+  if (disc <= 0.0) return kNone;
+  double lo = std::max(0.0, (-b - std::sqrt(disc)) / a);
+  double hi = std::min(1.0, (-b + std::sqrt(disc)) / a);
+  if (lo >= hi) return kNone;
+  for (int it = 0; it < 300 && hi - lo > 1e-15; ++it) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (Lift(A + D * m1, px, py, f) < Lift(A + D * m2, px, py, f))
+      lo = m1;
+    else
+      hi = m2;
+  }
+  return Lift(A + D * (0.5 * (lo + hi)), px, py, f);
+}
+
+// The ball rests on the plane z = z0 + gx x + gy y where its centre lies f above the plane
+// along the normal; counts when that point lies in the triangle.
+double FaceTangent(const Tri& t, double px, double py, double f) {
+  const CVec3 n = (t[1] - t[0]).Cross(t[2] - t[0]);
+  if (!(std::fabs(n.z) > 1e-7 * n.Length())) return kNone;
+  const double gx = -n.x / n.z, gy = -n.y / n.z;
+  const double s = f / std::sqrt(1.0 + gx * gx + gy * gy);
+  const double x = px + gx * s, y = py + gy * s;
+  // Barycentric coordinates in XY.
+  const double det = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+  const double u = ((x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (y - t[0].y)) / det;
+  const double v = ((t[1].x - t[0].x) * (y - t[0].y) - (x - t[0].x) * (t[1].y - t[0].y)) / det;
+  if (u < 0.0 || v < 0.0 || u + v > 1.0) return kNone;
+  const CVec3 X = t[0] + (t[1] - t[0]) * u + (t[2] - t[0]) * v;
+  return Lift(X, px, py, f);
+}
+
+double ReferenceTip(const std::vector<Tri>& tris, double px, double py, double f, double zFloor) {
+  double centre = kNone;
+  for (const Tri& t : tris) {
+    for (int e = 0; e < 3; ++e) {
+      centre = std::max(centre, Lift(t[e], px, py, f));
+      centre = std::max(centre, EdgeSearch(t[e], t[(e + 1) % 3], px, py, f));
+    }
+    centre = std::max(centre, FaceTangent(t, px, py, f));
+  }
+  return centre == kNone ? zFloor : std::max(zFloor, centre - f);
+}
+
+// ---- Reference: distance from a point to a triangle ----------------------------------------
+
+double PointSegment(const CVec3& p, const CVec3& a, const CVec3& b) {
+  const CVec3 d = b - a;
+  const double dd = d.Dot(d);
+  const double t = dd > 0.0 ? std::clamp((p - a).Dot(d) / dd, 0.0, 1.0) : 0.0;
+  return (p - (a + d * t)).Length();
+}
+
+double PointTriangle(const CVec3& p, const Tri& t) {
+  double best = std::min(
+      {PointSegment(p, t[0], t[1]), PointSegment(p, t[1], t[2]), PointSegment(p, t[2], t[0])});
+  const CVec3 e1 = t[1] - t[0], e2 = t[2] - t[0], w = p - t[0];
+  const double a = e1.Dot(e1), b = e1.Dot(e2), c = e2.Dot(e2), d = w.Dot(e1), e = w.Dot(e2);
+  const double det = a * c - b * b;
+  if (det > 1e-18 * a * c) {
+    const double u = (c * d - b * e) / det, v = (a * e - b * d) / det;
+    if (u >= 0.0 && v >= 0.0 && u + v <= 1.0)
+      best = std::min(best, (p - (t[0] + e1 * u + e2 * v)).Length());
+  }
+  return best;
+}
+
+// ---- Scenes -------------------------------------------------------------------------------
+
+// Flat, sloped, vertical, needle, spike and ridge faces in a 21 mm square.
+std::vector<Tri> RandomScene(std::mt19937& rng) {
+  std::uniform_real_distribution<double> z(0.0, 8.0), pos(2.0, 19.0);
+  std::vector<Tri> tris;
+  const int n = 3;
+  const double cell = 7.0;
+  double hz[n + 1][n + 1];
+  for (auto& row : hz)
+    for (double& v : row) v = z(rng);
+  hz[0][0] = hz[0][1] = hz[1][0] = hz[1][1] = 3.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const CVec3 a(i * cell, j * cell, hz[i][j]), b((i + 1) * cell, j * cell, hz[i + 1][j]);
+      const CVec3 c((i + 1) * cell, (j + 1) * cell, hz[i + 1][j + 1]),
+          d(i * cell, (j + 1) * cell, hz[i][j + 1]);
+      tris.push_back({a, b, c});
+      tris.push_back({a, c, d});
+    }
+  const double wx = pos(rng), wy = pos(rng), wz = 6.0 + z(rng);
+  tris.push_back({CVec3(wx, wy, 0), CVec3(wx + 4, wy + 1, 0), CVec3(wx + 4, wy + 1, wz)});
+  tris.push_back({CVec3(wx, wy, 0), CVec3(wx + 4, wy + 1, wz), CVec3(wx, wy, wz)});
+  const double sx = pos(rng), sy = pos(rng);
+  tris.push_back({CVec3(sx, sy, 0), CVec3(sx, sy, 0), CVec3(sx, sy, 12.0 + z(rng))});
+  const double nx = pos(rng), ny = pos(rng);
+  tris.push_back({CVec3(nx, ny, 1), CVec3(nx + 0.3, ny + 0.1, 1), CVec3(nx + 0.1, ny, 14)});
+  const double rx = pos(rng), ry = pos(rng), rz = 9.0 + z(rng);
+  tris.push_back({CVec3(rx, ry, rz), CVec3(rx + 5, ry, rz), CVec3(rx + 2, ry - 2, 2)});
+  tris.push_back({CVec3(rx + 5, ry, rz), CVec3(rx, ry, rz), CVec3(rx + 3, ry + 1.5, 1)});
+  // A nearly vertical face and a steep 85 degree one, as on the channel walls.
+  const double vx = pos(rng), vy = pos(rng);
+  tris.push_back({CVec3(vx, vy, 0), CVec3(vx + 3, vy, 0), CVec3(vx + 1, vy + 1e-6, 10)});
+  tris.push_back({CVec3(vx, vy + 4, 0), CVec3(vx + 3, vy + 4, 0), CVec3(vx + 1, vy + 4.7, 8)});
+  return tris;
+}
+
+std::vector<CVec3> Corners(const std::vector<Tri>& tris) {
+  std::vector<CVec3> c;
+  for (const Tri& t : tris) c.insert(c.end(), t.begin(), t.end());
+  return c;
+}
+
+class BallContact : public ::testing::Test {
+ protected:
+  void SetUp() override { tdef_Init(); }
+  void TearDown() override {
+    TComp_srfTerm();
+    tdef_Term();
+  }
+  void Build(double r, double ml, const std::vector<CVec3>& corners, double zFloor) {
+    TComp_srfTerm();
+    TOOLDEF t = tdef_BallEnd(r, ml, 0.05);
+    ASSERT_GT(t.count, 0);
+    TComp_srfInitBall(t, r + ml);
+    ASSERT_FALSE(TComp_srfBuildSearchStructure(corners, zFloor));
+    ASSERT_TRUE(TComp_srfIsBall());
+  }
+  static double Query(double x, double y) { return TComp_srfComp(DCRV3{x, y, 0.0, 0}); }
+};
+
+TEST_F(BallContact, MatchesTheExactBallOnRandomScenes) {
+  std::mt19937 rng(1412);
+  std::uniform_real_distribution<double> q(-6.0, 27.0);
+  struct Tool {
+    double r, ml;
+  };
+  for (const Tool tool : {Tool{5.0, 0.0}, Tool{4.0, 0.7}, Tool{12.7, 0.0}, Tool{2.0, -0.3}}) {
+    const double f = tool.r + tool.ml;
+    for (int scene = 0; scene < 4; ++scene) {
+      const std::vector<Tri> tris = RandomScene(rng);
+      Build(tool.r, tool.ml, Corners(tris), -1.0);
+      for (int k = 0; k < 150; ++k) {
+        const double x = q(rng), y = q(rng);
+        const double ref = ReferenceTip(tris, x, y, f, -1.0);
+        ASSERT_NEAR(Query(x, y), ref, 1e-6) << "radius " << f << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(BallContact, AnalyticCases) {
+  const std::vector<Tri> flat = {{CVec3(0, 0, 10), CVec3(20, 0, 10), CVec3(20, 20, 10)},
+                                 {CVec3(0, 0, 10), CVec3(20, 20, 10), CVec3(0, 20, 10)}};
+  Build(5.0, 0.0, Corners(flat), 0.0);
+  EXPECT_EQ(Query(10.0, 10.0), 10.0);
+  // 3 mm beside the edge the ball rests on it: 10 - (5 - 4).
+  EXPECT_NEAR(Query(23.0, 10.0), 9.0, 1e-12);
+  EXPECT_EQ(Query(26.0, 10.0), 0.0);
+  // A spike 20 high: at distance 3 the tip stands 19 high.
+  Build(5.0, 0.0, Corners({{CVec3(0, 0, 0), CVec3(0, 0, 0), CVec3(0, 0, 20)}}), 0.0);
+  EXPECT_NEAR(Query(3.0, 0.0), 19.0, 1e-12);
+  EXPECT_NEAR(Query(0.0, -4.0), 18.0, 1e-12);
+  // A 45 degree plane z = x: the ball centre stands f * sqrt(2) above the plane.
+  Build(5.0, 0.0, Corners({{CVec3(-50, -50, -50), CVec3(50, -50, 50), CVec3(50, 50, 50)}}), -99.0);
+  EXPECT_NEAR(Query(20.0, 10.0), 20.0 + 5.0 * std::sqrt(2.0) - 5.0, 1e-12);
+  // A level ridge edge between two 80 degree flanks: the ball rests on the edge.
+  const double s = std::tan(80.0 * M_PI / 180.0);
+  Build(5.0, 0.0,
+        Corners({{CVec3(-2, -20, 10 - 2 * s), CVec3(0, -20, 10), CVec3(0, 20, 10)},
+                 {CVec3(2, -20, 10 - 2 * s), CVec3(0, 20, 10), CVec3(0, -20, 10)}}),
+        -99.0);
+  EXPECT_NEAR(Query(1.5, 0.0), 10.0 - (5.0 - std::sqrt(25.0 - 2.25)), 1e-12);
+}
+
+// The 8-inlet sample as the milling sees it, queried along its spiral and at random.
+TEST_F(BallContact, MatchesTheExactBallOnTheEightInletSample) {
+  RecorderFrontEnd rec;
+  cnc.Default();
+  CPrebenchModel model;
+  ASSERT_FALSE(b_OpenBase(model.base, testsupport::SourcePath("samples/junction8.PRE")));
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  std::unique_ptr<CTriangleMesh> mesh(bf_ConcatenateMeshes(model.base));
+  mesh->ApplyTransformation();
+  std::vector<Tri> tris;
+  for (const CFace3& fc : mesh->faces)
+    tris.push_back(
+        {mesh->vertices[fc.v[0]].pos, mesh->vertices[fc.v[1]].pos, mesh->vertices[fc.v[2]].pos});
+  const double f = cnc.toolRadius + cnc.materialLeft;
+  Build(cnc.toolRadius, cnc.materialLeft, Corners(tris), 0.0);
+  // Channel walls and lips lie within a third of the radius; the rest at random.
+  std::mt19937 rng(8);
+  const double rb = model.base.radius;
+  std::uniform_real_distribution<double> q(-rb, rb), ang(0.0, 2 * M_PI), rad(0.0, rb / 3);
+  int checked = 0;
+  for (int k = 0; k < 400; ++k) {
+    double x = q(rng), y = q(rng);
+    if (k % 2) {
+      const double a = ang(rng), d = rad(rng);
+      x = d * std::cos(a);
+      y = d * std::sin(a);
+    }
+    std::vector<Tri> near;
+    for (const Tri& t : tris) {
+      const double lx = std::min({t[0].x, t[1].x, t[2].x}) - f,
+                   hx = std::max({t[0].x, t[1].x, t[2].x}) + f;
+      const double ly = std::min({t[0].y, t[1].y, t[2].y}) - f,
+                   hy = std::max({t[0].y, t[1].y, t[2].y}) + f;
+      if (x > lx && x < hx && y > ly && y < hy) near.push_back(t);
+    }
+    const double ref = ReferenceTip(near, x, y, f, 0.0);
+    ASSERT_NEAR(Query(x, y), ref, 1e-6) << x << ", " << y;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 400);
+}
+
+// Any number of threads may query the ball at once and get what one thread gets.
+TEST_F(BallContact, ConcurrentQueriesMatchSequentialOnes) {
+  std::mt19937 rng(5);
+  std::vector<Tri> tris;
+  for (int s = 0; s < 4; ++s)
+    for (Tri t : RandomScene(rng)) {
+      for (CVec3& v : t) v += CVec3(30.0 * s, 0.0, 0.0);
+      tris.push_back(t);
+    }
+  Build(5.0, 0.0, Corners(tris), -1.0);
+  std::uniform_real_distribution<double> qx(-6.0, 120.0), qy(-6.0, 27.0);
+  std::vector<DCRV3> pts;
+  for (int i = 0; i < 3000; ++i) pts.push_back({qx(rng), qy(rng), 0.0, 0});
+  std::vector<double> want;
+  for (const DCRV3& p : pts) want.push_back(TComp_srfComp(p));
+  std::vector<std::vector<double>> got(4, std::vector<double>(pts.size()));
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&, k] {
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const size_t j = (i + k * 700) % pts.size();
+        got[k][j] = TComp_srfComp(pts[j]);
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want) << k;
+}
+
+// A straight move of the ball passes the check exactly when no point of it comes nearer to a
+// face than R - tol: a walk every 0.002 mm along the move decides here.
+TEST_F(BallContact, SweepCheckAgreesWithAWalkAlongTheMove) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> q(-3.0, 24.0), step(-2.5, 2.5);
+  const double f = 5.0, tol = 0.01;
+  int clear = 0, gouge = 0;
+  for (int scene = 0; scene < 3; ++scene) {
+    const std::vector<Tri> tris = RandomScene(rng);
+    Build(f, 0.0, Corners(tris), -1.0);
+    for (int k = 0; k < 120; ++k) {
+      const double x0 = q(rng), y0 = q(rng), x1 = x0 + step(rng), y1 = y0 + step(rng);
+      // Both ends on the surface: the move between them sags into convex parts.
+      const CVec3 a(x0, y0, Query(x0, y0)), b(x1, y1, Query(x1, y1));
+      double nearest = 1e300;
+      const int n = static_cast<int>((b - a).Length() / 0.002) + 2;
+      for (int i = 0; i <= n; ++i) {
+        const CVec3 c = a + (b - a) * (double(i) / n) + CVec3(0, 0, f);
+        for (const Tri& t : tris) nearest = std::min(nearest, PointTriangle(c, t));
+      }
+      const bool ok = TComp_srfSweepClear(a, b, tol);
+      // Between the walk's points the distance can dip by up to 1e-6 (half a step on a ball
+      // of radius 5 and slope).
+      if (ok) {
+        EXPECT_GE(nearest, f - tol - 2e-6) << x0 << ", " << y0 << " to " << x1 << ", " << y1;
+        ++clear;
+      } else {
+        EXPECT_LT(nearest, f - tol + 1e-9) << x0 << ", " << y0 << " to " << x1 << ", " << y1;
+        ++gouge;
+      }
+    }
+  }
+  // Both answers occur.
+  EXPECT_GT(clear, 50);
+  EXPECT_GT(gouge, 5);
+}
+
+}  // namespace
