@@ -18,6 +18,7 @@
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
+#include "post/TimeEstimate.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ const char* kUsage =
     "  --metric, --imperial G-code units (default: the Metric setting)\n"
     "  --force              replace existing G-code files\n"
     "\n"
-    "Progress goes to stderr; the written files are listed on stdout. Exit code 0 only when\n"
+    "Progress goes to stderr. stdout lists the written files, one a line, each followed by a tab\n"
+    "and its estimated machining time (settings Machine.RapidRate in mm/min and\n"
+    "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). Exit code 0 only when\n"
     "every file was written completely, 1 when the calculation or the writing failed, 2 on\n"
     "bad usage.\n";
 
@@ -166,7 +169,10 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   const PP_OUTCOME out = pp_PostProcess(results, model.base, baseName, true);
-  for (const std::string& f : out.written) std::cout << f << "\n";
+  const MACHINE_MOTION motion = te_MachineMotion();
+  for (const std::string& f : out.written) {
+    std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";
+  }
   if (out.failed != 0 || out.written.size() != files.size()) {
     std::fprintf(stderr, "vornbase-cli: %d of %zu G-code files could not be written\n",
                  static_cast<int>(files.size() - out.written.size()), files.size());

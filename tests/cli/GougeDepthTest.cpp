@@ -236,7 +236,9 @@ class GougeDepth : public ::testing::TestWithParam<Case> {
     std::vector<std::string> names;
     for (size_t p = 0; p < files.size();) {
       const size_t e = files.find('\n', p);
-      names.push_back(files.substr(p, e - p));
+      // Each line: the file name, a tab and its machining-time estimate.
+      const std::string line = files.substr(p, e - p);
+      names.push_back(line.substr(0, line.find('\t')));
       p = e + 1;
     }
     return names;

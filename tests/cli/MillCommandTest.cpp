@@ -257,6 +257,21 @@ void CheckReach(const BASE& b, const GFile& g) {
   }
 }
 
+// The file names of the command's stdout, one a line, each followed by a tab and its
+// machining-time estimate.
+std::vector<std::string> WrittenFiles(const std::string& out) {
+  std::vector<std::string> files;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    EXPECT_NE(tab, std::string::npos) << line;
+    EXPECT_NE(line.find("\testimated machining time "), std::string::npos) << line;
+    files.push_back(line.substr(0, tab));
+  }
+  return files;
+}
+
 }  // namespace
 
 // The 8-inlet sample stands 279.4 mm high, more than the tool's 254 mm cutting length: a
@@ -268,8 +283,8 @@ TEST_F(MillCommand, Junction8SampleGivesTwoBlocksThatFollowTheSurface) {
       RunCli(Cli("mill '" + project + "' -o " + Q("out/junction8.NC") + " --metric"), &out, &err),
       0)
       << err;
-  EXPECT_EQ(out,
-            tmp_.File("out/junction8 [1].NC") + "\n" + tmp_.File("out/junction8 [2].NC") + "\n");
+  EXPECT_EQ(WrittenFiles(out), (std::vector<std::string>{tmp_.File("out/junction8 [1].NC"),
+                                                         tmp_.File("out/junction8 [2].NC")}));
   EXPECT_NE(err.find("Calculating tool path"), std::string::npos) << err;
   Model model(project);
   const double zMax = model.m.base.max.z, T = model.m.base.blockThickness;
@@ -295,7 +310,7 @@ TEST_F(MillCommand, SingleBlockFollowsTheSurface) {
   std::string out, err;
   ASSERT_EQ(RunCli(Cli("mill '" + low + "' -o " + Q("out/low.NC") + " --metric"), &out, &err), 0)
       << err;
-  EXPECT_EQ(out, tmp_.File("out/low.NC") + "\n");
+  EXPECT_EQ(WrittenFiles(out), std::vector<std::string>{tmp_.File("out/low.NC")});
   Model model(low);
   ASSERT_LE(model.m.base.max.z, model.m.base.blockThickness);
   const GFile g = Parse(tmp_.File("out/low.NC"));

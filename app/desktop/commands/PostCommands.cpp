@@ -1,0 +1,63 @@
+// Post Process ("Post process ..." and "Edit file...") with the machining-time estimate of
+// every file written.
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QStringList>
+
+#include "app/core/Reg.h"
+#include "app/core/RegKeys.h"
+#include "app/desktop/commands/CommandHost.h"
+#include "app/desktop/commands/Editor.h"
+#include "app/desktop/commands/FileDialogs.h"
+#include "app/desktop/commands/MainCommands.h"
+#include "cam/MillingResults.h"
+#include "model/PrebenchModel.h"
+#include "post/PostProcessor.h"
+#include "post/TimeEstimate.h"
+
+void MainCommands::popPPPostprocesClick() {
+  CMillingResults& results = host_.Results();
+  if (busy_ || results.calculating || !results.HasPaths()) return;
+  reg_Set(regkey::PpExt, "NC");
+  FILE_DIALOG d;
+  d.title = "Save post processed tool path";
+  d.filter = "Post processed tool path (*.NC)";
+  d.folder = host_.PpDir();
+  d.fileName = lastPpFile_;
+  d.defaultSuffix = "NC";
+  // The single file's overwrite question is the post processor's own; layer files are
+  // replaced without one.
+  d.confirmOverwrite = false;
+  const QString chosen = cmd_AskFileName(host_.Window(), d);
+  if (chosen.isEmpty()) return;
+  const std::string baseName = pp_StoreChoice(chosen.toStdString());
+  lastPpFile_ = QString::fromStdString(baseName);
+  host_.PpDir() = QFileInfo(chosen).absolutePath();
+
+  const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName);
+  if (out.written.empty()) return;
+  lastWritten_ = QString::fromStdString(out.written.back());
+  const MACHINE_MOTION machine = te_MachineMotion();
+  QStringList lines;
+  for (const std::string& file : out.written) {
+    lines << QFileInfo(QString::fromStdString(file)).fileName() + ": " +
+                 QString::fromStdString(te_Describe(te_EstimateFile(file, machine), machine));
+  }
+  StatusMessage(lines.join("    "));
+}
+
+void MainCommands::popPPEditClick() {
+  if (busy_) return;
+  QString ext = QString::fromStdString(reg_Get(regkey::PpExt, ""));
+  if (ext.isEmpty()) ext = "*";
+  FILE_DIALOG d;
+  d.save = false;
+  d.title = "Edit Post Processor file";
+  d.filter = QString("Post processed tool path (*.%1)").arg(ext);
+  d.folder = host_.PpDir();
+  d.fileName = lastWritten_;
+  d.defaultSuffix = ext == "*" ? QString() : ext;
+  const QString chosen = cmd_AskFileName(host_.Window(), d);
+  if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) return;
+  cmd_OpenInEditor(chosen);
+}

@@ -1,0 +1,247 @@
+#include "post/TimeEstimate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/core/Reg.h"
+
+namespace {
+
+constexpr double kInch = 25.4;
+
+struct Move {
+  double dx = 0.0, dy = 0.0, dz = 0.0;  // mm
+  double length = 0.0;                  // mm
+  double speed = 0.0;                   // mm/s, the move's cruise speed
+  bool rapid = false;
+};
+
+// One word of a block: a letter and its number.
+struct Word {
+  char letter;
+  double value;
+};
+
+// Splits a block into words, dropping "( ... )" comments, ";" comments, blanks, a block
+// delete "/" and the "%" tape marks. A word whose number cannot be read is skipped.
+std::vector<Word> Words(const std::string& line) {
+  std::vector<Word> words;
+  std::string clean;
+  int depth = 0;
+  for (char c : line) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0) {
+      if (c == ';') break;
+      if (c != ' ' && c != '\t' && c != '\r' && c != '%' && c != '/') clean += c;
+    }
+  }
+  size_t i = 0;
+  while (i < clean.size()) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(clean[i])));
+    ++i;
+    if (!std::isalpha(static_cast<unsigned char>(letter))) continue;
+    // Only a plain decimal number: strtod would also read "0X0" as hexadecimal.
+    const size_t start = i;
+    if (i < clean.size() && (clean[i] == '+' || clean[i] == '-')) ++i;
+    bool digits = false;
+    while (i < clean.size() &&
+           (std::isdigit(static_cast<unsigned char>(clean[i])) || clean[i] == '.')) {
+      digits = digits || clean[i] != '.';
+      ++i;
+    }
+    if (!digits) continue;
+    words.push_back({letter, std::strtod(clean.substr(start, i - start).c_str(), nullptr)});
+  }
+  return words;
+}
+
+bool IsCode(double value, int code) { return std::fabs(value - code) < 1e-6; }
+
+// Time of one move from entry speed v0 to exit speed v1 with cruise speed v, acceleration a.
+// The planner has made both end speeds reachable within the move.
+double MoveTime(double length, double v0, double v1, double v, double a) {
+  const double up = (v * v - v0 * v0) / (2.0 * a);
+  const double down = (v * v - v1 * v1) / (2.0 * a);
+  if (up + down <= length) return (v - v0) / a + (v - v1) / a + (length - up - down) / v;
+  const double peak = std::sqrt((2.0 * a * length + v0 * v0 + v1 * v1) / 2.0);
+  return std::max(0.0, (peak - v0) / a) + std::max(0.0, (peak - v1) / a);
+}
+
+// The highest speed through the point between two moves.
+double CornerSpeed(const Move& in, const Move& out) {
+  const double cosine =
+      (in.dx * out.dx + in.dy * out.dy + in.dz * out.dz) / (in.length * out.length);
+  return std::min(in.speed, out.speed) * std::clamp(cosine, 0.0, 1.0);
+}
+
+double Plan(const std::vector<Move>& moves, double a) {
+  const size_t n = moves.size();
+  if (n == 0) return 0.0;
+  // Speed at each point between moves; at rest before the first and after the last.
+  std::vector<double> v(n + 1, 0.0);
+  for (size_t j = 1; j < n; ++j) v[j] = CornerSpeed(moves[j - 1], moves[j]);
+  // Each point must be reachable by braking within the move after it, and by speeding up
+  // within the move before it.
+  for (size_t j = n; j-- > 0;) {
+    v[j] = std::min(v[j], std::sqrt(v[j + 1] * v[j + 1] + 2.0 * a * moves[j].length));
+  }
+  for (size_t j = 0; j < n; ++j) {
+    v[j + 1] = std::min(v[j + 1], std::sqrt(v[j] * v[j] + 2.0 * a * moves[j].length));
+  }
+  double t = 0.0;
+  for (size_t j = 0; j < n; ++j) t += MoveTime(moves[j].length, v[j], v[j + 1], moves[j].speed, a);
+  return t;
+}
+
+double Valid(double value, double fallback) {
+  return std::isfinite(value) && value > 0.0 ? value : fallback;
+}
+
+}  // namespace
+
+MACHINE_MOTION te_MachineMotion() {
+  const MACHINE_MOTION d;
+  MACHINE_MOTION m;
+  m.rapidRate = Valid(reg_Get(kRegRapidRate, d.rapidRate), d.rapidRate);
+  m.acceleration = Valid(reg_Get(kRegAcceleration, d.acceleration), d.acceleration);
+  return m;
+}
+
+TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machine) {
+  const MACHINE_MOTION d;
+  const double rapid = Valid(machine.rapidRate, d.rapidRate) / 60.0;  // mm/s
+  const double accel = Valid(machine.acceleration, d.acceleration);
+
+  TIME_ESTIMATE e;
+  e.ok = true;
+  double pos[3] = {0.0, 0.0, 0.0};
+  bool known[3] = {false, false, false};
+  double scale = 1.0;     // mm per program unit
+  double feed = -1.0;     // mm/s; negative: none programmed yet (runs at the rapid rate)
+  int motion = 0;         // 0 rapid, 1 feed (arcs run as feed moves along their chord)
+  bool relative = false;  // G91
+  double dwell = 0.0;
+  std::vector<Move> moves;
+
+  std::istringstream in(gcode);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<Word> words = Words(line);
+    bool machineCoordinates = false, programEnd = false, isDwell = false;
+    double target[3] = {0.0, 0.0, 0.0};
+    bool given[3] = {false, false, false};
+    double p = 0.0;
+    for (const Word& w : words) {
+      switch (w.letter) {
+        case 'G':
+          if (IsCode(w.value, 0)) motion = 0;
+          if (IsCode(w.value, 1) || IsCode(w.value, 2) || IsCode(w.value, 3)) motion = 1;
+          if (IsCode(w.value, 4)) isDwell = true;
+          if (IsCode(w.value, 20)) scale = kInch;
+          if (IsCode(w.value, 21)) scale = 1.0;
+          if (IsCode(w.value, 28) || IsCode(w.value, 30) || IsCode(w.value, 53)) {
+            machineCoordinates = true;
+          }
+          if (IsCode(w.value, 90)) relative = false;
+          if (IsCode(w.value, 91)) relative = true;
+          break;
+        case 'M':
+          if (IsCode(w.value, 2) || IsCode(w.value, 30)) programEnd = true;
+          break;
+        case 'F': break;  // read below, once the block's unit is known
+        case 'P': p = w.value; break;
+        case 'X':
+        case 'Y':
+        case 'Z': {
+          const int axis = w.letter - 'X';
+          target[axis] = w.value;
+          given[axis] = true;
+          break;
+        }
+        default: break;
+      }
+    }
+    for (const Word& w : words) {
+      if (w.letter == 'F' && w.value > 0.0) feed = w.value * scale / 60.0;
+    }
+    if (isDwell) {
+      dwell += std::max(0.0, p);
+      continue;
+    }
+    if (machineCoordinates) {
+      // Where a move in machine coordinates ends in program coordinates is not known here.
+      for (int a = 0; a < 3; ++a) {
+        if (given[a]) known[a] = false;
+      }
+      if (programEnd) break;
+      continue;
+    }
+    double delta[3] = {0.0, 0.0, 0.0};
+    for (int a = 0; a < 3; ++a) {
+      if (!given[a]) continue;
+      if (relative) {
+        delta[a] = target[a] * scale;
+        pos[a] += delta[a];
+        continue;
+      }
+      const double to = target[a] * scale;
+      if (known[a]) delta[a] = to - pos[a];
+      pos[a] = to;
+      known[a] = true;
+    }
+    const double length =
+        std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+    if (length > 0.0) {
+      Move m;
+      m.dx = delta[0];
+      m.dy = delta[1];
+      m.dz = delta[2];
+      m.length = length;
+      m.rapid = motion == 0;
+      m.speed = m.rapid || feed <= 0.0 ? rapid : std::min(feed, rapid);
+      moves.push_back(m);
+      (m.rapid ? e.rapidLength : e.feedLength) += length;
+      e.plainSeconds += length / m.speed;
+    }
+    if (programEnd) break;
+  }
+  e.moves = static_cast<int>(moves.size());
+  e.seconds = Plan(moves, accel) + dwell;
+  e.plainSeconds += dwell;
+  return e;
+}
+
+TIME_ESTIMATE te_EstimateFile(const std::string& path, const MACHINE_MOTION& machine) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return {};
+  std::ostringstream text;
+  text << f.rdbuf();
+  if (f.bad()) return {};
+  return te_Estimate(text.str(), machine);
+}
+
+std::string te_FormatDuration(double seconds) {
+  const long long total = std::llround(std::max(0.0, seconds));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  return buf;
+}
+
+std::string te_Describe(const TIME_ESTIMATE& estimate, const MACHINE_MOTION& machine) {
+  if (!estimate.ok) return "machining time not estimated: cannot read the file";
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "estimated machining time %s (rapid %g mm/min, acceleration %g mm/s\xc2\xb2)",
+                te_FormatDuration(estimate.seconds).c_str(), machine.rapidRate,
+                machine.acceleration);
+  return buf;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Run-time estimate of a G-code program from its own moves. Feed moves run at their
+// programmed feed, rapids at the machine's rapid rate (which also caps every feed); each
+// move speeds up and slows down with the machine's acceleration (trapezoidal speed profile),
+// and the speed through the point between two moves is limited by the angle between them:
+// the slower move's speed times the cosine of the angle, so a straight continuation keeps its
+// speed and a right angle or sharper comes to a stop. The machine starts and ends at rest.
+//
+// What the estimate leaves out: a move on an axis whose position is not known yet (before
+// the first coordinate on it, or after a G28/G30/G53 move in machine coordinates) counts no
+// length on that axis; arcs count as their chord; spindle and tool changes take no time;
+// a dwell (G4 P seconds) adds its time.
+#include <string>
+
+struct MACHINE_MOTION {
+  double rapidRate = 10000.0;   // mm/min, the fastest the machine moves
+  double acceleration = 500.0;  // mm/s², along the path
+};
+
+// Settings keys of the two machine values (the defaults above stand for a missing, zero,
+// negative or non-finite value).
+inline constexpr const char* kRegRapidRate = "Machine.RapidRate";
+inline constexpr const char* kRegAcceleration = "Machine.Acceleration";
+
+// The machine values from the settings store.
+MACHINE_MOTION te_MachineMotion();
+
+struct TIME_ESTIMATE {
+  bool ok = false;            // false: the file could not be read
+  double seconds = 0.0;       // estimated run time
+  double plainSeconds = 0.0;  // the same moves at full programmed speed, no acceleration
+  double feedLength = 0.0;    // mm of feed moves
+  double rapidLength = 0.0;   // mm of rapid moves
+  int moves = 0;              // moves of non-zero length
+};
+
+// Estimates a program given as text.
+TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machine);
+// Estimates a G-code file; ok is false when it cannot be read.
+TIME_ESTIMATE te_EstimateFile(const std::string& path, const MACHINE_MOTION& machine);
+
+// "1:02:03" (hours, minutes, seconds, rounded to the nearest second).
+std::string te_FormatDuration(double seconds);
+// One line for the user: "estimated machining time 0:12:34 (rapid 10000 mm/min,
+// acceleration 500 mm/s²)", or "machining time not estimated: cannot read the file".
+std::string te_Describe(const TIME_ESTIMATE& estimate, const MACHINE_MOTION& machine);
