@@ -13,8 +13,9 @@
 
 namespace {
 
+// A click on the check box's indicator.
 void PostClick(QWidget* w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  const QPointF at(6, w->height() / 2.0);
   const QPointF global = w->mapToGlobal(at);
   QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
@@ -61,8 +62,8 @@ TEST_F(WindowTest, StatusProgressScaleSitsOverPanelFourWithTextInPanelFive) {
 
 TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   TfrmMain& w = Open();
-  auto* button = Child<QPushButton>("butOptions");
-  QSignalSpy clicked(button, &QPushButton::clicked);
+  auto* button = Child<QCheckBox>("cbMillPerimeter");
+  QSignalSpy clicked(button, &QCheckBox::clicked);
   pbarStatus_Init("Long work", 1000);
   int stoppedAt = -1;
   for (int i = 0; i < 1000; ++i) {
@@ -85,8 +86,7 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
 }
 
 TEST_F(WindowTest, PerJobWindowBarsAndEscAbort) {
-  TfrmMain& w = Open();
-  (void)w;
+  Open();
   ShowBars("Tool path calculation", 3);
   TfrmMultiProgressBars& bars = fe().Bars();
   ASSERT_EQ(bars.BarCount(), 3);
@@ -104,6 +104,9 @@ TEST_F(WindowTest, PerJobWindowBarsAndEscAbort) {
   EXPECT_TRUE(bars.isVisible());  // ESC asks to stop; it does not close the window
   EXPECT_TRUE(Abort());
   EXPECT_FALSE(Abort());  // once
+  // ESC in the main window while the jobs run stops them too.
+  QTest::keyClick(window.get(), Qt::Key_Escape);
+  EXPECT_TRUE(Abort());
   CloseBars();
   EXPECT_EQ(bars.BarCount(), 0);
   EXPECT_FALSE(bars.isVisible());

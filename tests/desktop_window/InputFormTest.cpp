@@ -172,9 +172,11 @@ TEST_F(WindowTest, ApexLabelAndEntryMode) {
   Metric = true;
   window->UpdateUnits();
   Type("edBaseDiameter", "1016");
+  auto* mode = Child<QComboBox>("cbAngleOrHeight");
+  mode->setCurrentIndex(0);
+  EXPECT_TRUE(Base().apexByAngle);
   Type("edAngleOrHeight", "11.3");
   EXPECT_NEAR(Base().apexHeight, std::tan(11.3 / 180.0 * M_PI) * 508.0, 1e-9);
-  auto* mode = Child<QComboBox>("cbAngleOrHeight");
   mode->setCurrentIndex(1);
   EXPECT_FALSE(Base().apexByAngle);
   EXPECT_EQ(Edit("edAngleOrHeight")->text(), QString::fromStdString(Units_curr(Base().apexHeight)));

@@ -1,4 +1,5 @@
 // Start-up from whatever the application folder holds, and the files written at exit.
+#include <QRadioButton>
 #include <filesystem>
 
 #include "app/core/Reg.h"
@@ -59,4 +60,18 @@ TEST_F(WindowTest, DefaultPrebenchOfAnotherVersionFallsBackToBuiltInDefaults) {
   WriteBytes(path, bytes);
   Open();
   EXPECT_EQ(Edit("edBaseDiameter")->text(), "40");
+}
+
+TEST_F(WindowTest, SampleAsDefaultPrebenchIsShownAsAJunction) {
+  std::filesystem::create_directories(dir.File("app"));
+  std::filesystem::copy_file(testsupport::SourcePath("samples/rooftop.PRE"), ch_DefaultFileName());
+  BASE sample{};
+  ASSERT_FALSE(ch_LoadData(sample, ch_DefaultFileName()));
+  Open();
+  EXPECT_EQ(Base().type, BT_Junction);
+  EXPECT_EQ(Base().baseShape, BS_RoofTop);
+  EXPECT_TRUE(Child<QRadioButton>("rbRoofTop")->isChecked());
+  EXPECT_EQ(Base().radius, sample.radius);
+  EXPECT_NE(Base().surface, nullptr);
+  EXPECT_FALSE(window->Modified());
 }

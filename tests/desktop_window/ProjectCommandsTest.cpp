@@ -1,6 +1,7 @@
 // New, Open, Reopen, Save, Save As, the save prompts and the recent-files list.
 #include <QCloseEvent>
 #include <QMenu>
+#include <QUrl>
 #include <filesystem>
 
 #include "app/core/Reg.h"
@@ -203,4 +204,51 @@ TEST_F(WindowTest, CommandLineArgumentsAreJoinedIntoOnePath) {
   EXPECT_EQ(Base().baseShape, BS_RoofTop);
   EXPECT_EQ(Reopen_This(0), path);
   EXPECT_FALSE(window->Modified());
+}
+
+TEST_F(WindowTest, DroppedProjectOpensAfterTheSavePrompt) {
+  const std::string path = testsupport::SourcePath("samples/deadend.PRE");
+  Open();
+  Type("edD", "11");
+  const QList<QUrl> urls{QUrl::fromLocalFile(QString::fromStdString(path))};
+  EXPECT_TRUE(TfrmMain::IsDroppableProject(urls));
+  EXPECT_FALSE(TfrmMain::IsDroppableProject({QUrl::fromLocalFile("/tmp/x.stl")}));
+  EXPECT_FALSE(TfrmMain::IsDroppableProject({QUrl("https://example.com/a.PRE")}));
+  auto drop = [this, &urls] {
+    window->DropProject(urls);
+    QCoreApplication::processEvents();
+  };
+  fe().QueueAnswer(MsgResult::Cancel);
+  drop();
+  ASSERT_EQ(fe().shownBoxes.size(), 1u);
+  EXPECT_EQ(fe().shownBoxes[0].text, "Save changes to Prebench before opening new?");
+  EXPECT_TRUE(window->ProjectFileName().isEmpty());
+  fe().QueueAnswer(MsgResult::No);
+  drop();
+  EXPECT_EQ(window->ProjectFileName(), QString::fromStdString(path));
+  EXPECT_EQ(Base().type, BT_DeadEnd);
+  EXPECT_FALSE(window->Modified());
+}
+
+TEST_F(WindowTest, ExitAsksOnlyWithAFileNameAndCancelKeepsRunning) {
+  Open();
+  Type("edD", "11");
+  window->mnuFileExitClick();  // no file name: no prompt
+  EXPECT_TRUE(fe().shownBoxes.empty());
+  const std::string path = dir.File("e.PRE");
+  AnswerFileDialog(QString::fromStdString(path));
+  window->mnuFileSaveAsClick();
+  Type("edD", "12");
+  window->show();
+  fe().QueueAnswer(MsgResult::Cancel);
+  window->mnuFileExitClick();
+  ASSERT_EQ(fe().shownBoxes.size(), 1u);
+  EXPECT_EQ(fe().shownBoxes[0].text, "Save changes to Prebench before exit?");
+  EXPECT_TRUE(window->isVisible());
+  fe().QueueAnswer(MsgResult::Yes);
+  window->mnuFileExitClick();
+  EXPECT_FALSE(window->isVisible());
+  BASE saved{};
+  ASSERT_FALSE(ch_LoadData(saved, path));
+  EXPECT_DOUBLE_EQ(saved.outletDiameter, 12 * 25.4);
 }

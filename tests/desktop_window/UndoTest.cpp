@@ -58,12 +58,14 @@ TEST_F(WindowTest, UndoAndRedoRestoreTheExactRecordBytes) {
 
 TEST_F(WindowTest, KeyboardShortcutsNeedOnlyCtrl) {
   Open();
-  // Ctrl+Shift+A zooms all as Ctrl+A does; without Ctrl nothing happens. The view records
-  // nothing yet, so check that the keys reach the window and leave the record alone.
+  // The keys reach the view from anywhere in the window and leave the record alone; Ctrl+W
+  // arms the zoom window.
   const auto before = Image(Base());
   QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(window.get(), Qt::Key_X, Qt::ControlModifier);
   QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(FirstDifference(Image(Base()), before), -1);
-  EXPECT_EQ(window->View3D()->cursor().shape(), Qt::CrossCursor);
+  auto* zoomWindow = Child<QAbstractButton>("bViewWindow");
+  EXPECT_TRUE(zoomWindow->isChecked());
+  EXPECT_EQ(zoomWindow->property("tag").toInt(), 1);
 }

@@ -39,6 +39,7 @@ void TfrmMultiProgressBars::ShowBars(const QString& caption, unsigned count) {
   }
   show();
   raise();
+  activateWindow();
   QCoreApplication::processEvents();
 }
 

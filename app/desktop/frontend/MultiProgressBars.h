@@ -16,6 +16,8 @@ class TfrmMultiProgressBars : public QDialog {
   void SetBarPos(int i, int position);
   // True exactly once after ESC was pressed in the window.
   bool Abort();
+  // What ESC does (also when it is pressed in another window of the program meanwhile).
+  void RequestAbort() { abort_ = true; }
   void CloseBars();
 
   int BarCount() const { return static_cast<int>(bars_.size()); }

@@ -81,6 +81,7 @@ bool IsPointerInput(QEvent::Type type) {
 QtFrontEnd::QtFrontEnd() = default;
 
 QtFrontEnd::~QtFrontEnd() {
+  watchingBars_ = false;
   SetFiltering(false);
   delete bar_;
 }
@@ -89,11 +90,10 @@ void QtFrontEnd::AllocStatus(StatusPanels* panels, int panel, bool toTheEnd, boo
   delete bar_;
   statusPanels_ = panels;
   if (panels == nullptr) return;
-  const int left = panels->PanelLeft(panel);
-  const int width = toTheEnd ? panels->width() - left - 3 : panels->PanelWidth(panel) - 3;
+  barPanel_ = panel;
+  barToTheEnd_ = toTheEnd;
   auto* bar = new QProgressBar(panels);
   bar->setObjectName("pbarStatus");
-  bar->setGeometry(left + 1, 2, std::max(width, 1), std::max(panels->height() - 3, 1));
   bar->setMinimum(0);
   bar->setTextVisible(false);
   // Qt bars are always drawn smooth; `smooth` only mattered for the chunked classic look.
@@ -101,6 +101,15 @@ void QtFrontEnd::AllocStatus(StatusPanels* panels, int panel, bool toTheEnd, boo
   bar->hide();
   bar_ = bar;
   textPanel_ = toTheEnd ? -1 : panel + 1;
+  PlaceBar();
+}
+
+void QtFrontEnd::PlaceBar() {
+  if (!bar_ || !statusPanels_) return;
+  StatusPanels* panels = statusPanels_;
+  const int left = panels->PanelLeft(barPanel_);
+  const int width = barToTheEnd_ ? panels->width() - left - 3 : panels->PanelWidth(barPanel_) - 3;
+  bar_->setGeometry(left + 1, 2, std::max(width, 1), std::max(panels->height() - 3, 1));
 }
 
 void QtFrontEnd::AttachHint(StatusPanels* panels) { hintPanels_ = panels; }
@@ -132,9 +141,11 @@ MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, M
     return answer;
   }
   // The user must be able to click the box even in the middle of long work.
-  const bool wasFiltering = filtering_;
+  const bool wasFiltering = filtering_, wasWatchingBars = watchingBars_;
+  watchingBars_ = false;
   SetFiltering(false);
   const int result = box.exec();
+  watchingBars_ = wasWatchingBars;
   SetFiltering(wasFiltering);
   return FromQt(result, buttons);
 }
@@ -142,6 +153,7 @@ MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, M
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
   statusText_ = QString::fromStdString(text);
   if (bar_) {
+    PlaceBar();
     bar_->setMaximum(std::max(maximum, 0));
     bar_->setValue(0);
     bar_->show();
@@ -178,6 +190,8 @@ void QtFrontEnd::Hint(const std::string& text) {
 }
 
 void QtFrontEnd::BarsShow(const std::string& caption, unsigned count) {
+  watchingBars_ = true;
+  UpdateFilter();
   Bars().ShowBars(QString::fromStdString(caption), count);
 }
 
@@ -186,6 +200,8 @@ void QtFrontEnd::BarsSet(int index, int position) { Bars().SetBarPos(index, posi
 bool QtFrontEnd::BarsAbort() { return bars_ && bars_->Abort(); }
 
 void QtFrontEnd::BarsClose() {
+  watchingBars_ = false;
+  UpdateFilter();
   if (bars_) bars_->CloseBars();
 }
 
@@ -202,20 +218,30 @@ bool QtFrontEnd::RunProgram(const std::string& program, const std::string& file)
 }
 
 void QtFrontEnd::SetFiltering(bool on) {
-  if (on == filtering_ || QCoreApplication::instance() == nullptr) {
-    filtering_ = on && QCoreApplication::instance() != nullptr;
-    return;
-  }
   filtering_ = on;
-  if (on)
-    QCoreApplication::instance()->installEventFilter(this);
-  else
-    QCoreApplication::instance()->removeEventFilter(this);
+  UpdateFilter();
+}
+
+void QtFrontEnd::UpdateFilter() {
+  QCoreApplication* app = QCoreApplication::instance();
+  const bool want = app != nullptr && (filtering_ || watchingBars_);
+  if (want == filterInstalled_) return;
+  filterInstalled_ = want;
+  if (want)
+    app->installEventFilter(this);
+  else if (app)
+    app->removeEventFilter(this);
 }
 
 bool QtFrontEnd::eventFilter(QObject* watched, QEvent* event) {
   // Only while long work runs on the UI thread: ESC is taken as the abort request and
   // clicks are dropped, while paints, timers and other keys go on as usual.
+  if (watchingBars_ && bars_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Running jobs stop on ESC wherever the keyboard focus is.
+    bars_->RequestAbort();
+    return true;
+  }
   if (filtering_) {
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -68,10 +68,16 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
 
  private:
   void SetFiltering(bool on);
+  // The filter is installed while long work runs or the per-job bars are shown.
+  void UpdateFilter();
+  // Puts the bar over its panel (the status bar may have been resized since).
+  void PlaceBar();
 
   QPointer<StatusPanels> statusPanels_;
   QPointer<QProgressBar> bar_;
   int textPanel_ = -1;
+  int barPanel_ = 4;
+  bool barToTheEnd_ = false;
   QString statusText_;
   QPointer<StatusPanels> hintPanels_;
   // Owned by the main window when there is one (it goes with it).
@@ -79,6 +85,8 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   std::deque<MsgResult> answers_;
   bool unattended_ = false;
   bool filtering_ = false;
+  bool watchingBars_ = false;
+  bool filterInstalled_ = false;
   bool escapePressed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app/core/FrontEnd.h"
 #include "app/core/Units.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
+#include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 
 namespace {
@@ -67,9 +68,12 @@ int app_Run(int argc, char** argv) {
   int rc = 0;
   try {
     TfrmMain window(args);
+    if (!screenshot.isEmpty()) window.resize(1400, 900);  // the same picture on every machine
     window.show();
     if (!screenshot.isEmpty()) {
-      QTimer::singleShot(2500, &window, [&window, screenshot] {
+      // Once the window has its size and the project is open: frame the part, then grab.
+      QTimer::singleShot(1500, &window, [&window] { View_ZoomAllModel(); });
+      QTimer::singleShot(3000, &window, [&window, screenshot] {
         const bool failed = !window.grab().save(screenshot, "PNG");
         QApplication::exit(failed ? 1 : 0);
       });

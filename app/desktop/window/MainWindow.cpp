@@ -129,7 +129,7 @@ void TfrmMain::FormCreate() {
   // 11. Machine header and tail.
   mac_Load();
   // 12.-14.
-  ApexEntryMode();
+  ApplyRecordApexMode();
   model_->base.type = BT_Junction;
   cbScallops->setToolTip("Default area is Along=14 and Across=7 times tool radius");
   // 15.-17.
@@ -327,18 +327,23 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+bool TfrmMain::IsDroppableProject(const QList<QUrl>& urls) {
+  return urls.size() == 1 && urls[0].isLocalFile() &&
+         urls[0].toLocalFile().endsWith(".PRE", Qt::CaseInsensitive);
+}
+
+void TfrmMain::DropProject(const QList<QUrl>& urls) {
+  if (!IsDroppableProject(urls)) return;
+  const QString path = urls[0].toLocalFile();
+  QTimer::singleShot(0, this, [this, path] { OpenProjectWithPrompt(path); });
+}
+
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls[0].isLocalFile() &&
-      urls[0].toLocalFile().endsWith(".PRE", Qt::CaseInsensitive))
-    event->acceptProposedAction();
+  if (IsDroppableProject(event->mimeData()->urls())) event->acceptProposedAction();
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  if (!IsDroppableProject(event->mimeData()->urls())) return;
   event->acceptProposedAction();
-  const QString path = urls[0].toLocalFile();
-  // Opening may ask about unsaved changes; not from inside the drop itself.
-  QTimer::singleShot(0, this, [this, path] { OpenProjectWithPrompt(path); });
+  DropProject(event->mimeData()->urls());
 }

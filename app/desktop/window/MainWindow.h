@@ -23,6 +23,7 @@ class CPrebenchModel;
 class CMillingResults;
 class CTriangleMesh;
 class ViewWidget;
+class ViewButtons;
 class StatusPanels;
 class EditHistory;
 class QAction;
@@ -39,6 +40,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class QEvent;
+class QUrl;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -89,8 +91,12 @@ class TfrmMain : public QMainWindow {
   void mnuFileSaveClick();
   void mnuFileSaveAsClick();
   void mnuFileExitClick();
-  // Opens `path` as Open does after its dialog (with the save prompt); drag and drop uses it.
+  // Opens `path` as Open does after its dialog (with the save prompt).
   void OpenProjectWithPrompt(const QString& path);
+  // Drag and drop: true when `urls` is one local .PRE file; Drop then opens it (deferred, so
+  // the prompt does not run inside the drop).
+  static bool IsDroppableProject(const QList<QUrl>& urls);
+  void DropProject(const QList<QUrl>& urls);
 
   // --- Undo and Redo of input edits ---
   void Undo();
@@ -142,6 +148,7 @@ class TfrmMain : public QMainWindow {
   void RebuildAndShow(QObject* sender);
   void DrawSketch();
   void ApexEntryMode();
+  void ApplyRecordApexMode();
   void SetLength(QLineEdit* edit, double mm);
   // Page handlers, in PageHandlers.cpp.
   void cbInletClick(int row);
@@ -222,7 +229,7 @@ class TfrmMain : public QMainWindow {
   QLabel* lblChannelOffset = nullptr;
   // Home.
   QPushButton* butOptions = nullptr;
-  QWidget* viewButtonsArea = nullptr;
+  ViewButtons* viewButtons_ = nullptr;
   // Prebench.
   QLabel *lblBaseDiameter = nullptr, *lblCylHeight = nullptr, *lblApex = nullptr;
   QLineEdit *edBaseDiameter = nullptr, *edAngleOrHeight = nullptr, *edCylHeight = nullptr;

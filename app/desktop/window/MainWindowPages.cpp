@@ -22,13 +22,14 @@
 #include <QVBoxLayout>
 
 #include "app/desktop/frontend/StatusPanels.h"
+#include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
 
 namespace {
 
-constexpr int kSidePanelWidth = 430;
+constexpr int kSidePanelWidth = 480;
 constexpr int kSketchSize = 260;
 
 template <class W>
@@ -89,6 +90,10 @@ void TfrmMain::BuildSidePanel() {
   column->setContentsMargins(4, 4, 4, 4);
   column->setSpacing(0);
 
+  view_ = Named(new ViewWidget(central), "View3D");
+  view_->setMinimumSize(200, 200);
+  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
   pcType = Named(new QTabWidget(sidePanel_), "pcType");
   tsJunction = BuildJunctionPage();
   tsDeadEnd = BuildDeadEndPage();
@@ -121,6 +126,9 @@ void TfrmMain::BuildSidePanel() {
   pcMain->addTab(tsScallops, "Scallops");
   pcMain->addTab(tsMilling, "Milling");
   pcMain->setUsesScrollButtons(false);
+  // The pages take the height they need; the sketch goes right below them.
+  pcType->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  pcMain->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   column->addWidget(pcMain);
 
   imgSketch = Named(new QLabel(sidePanel_), "imgSketch");
@@ -129,10 +137,6 @@ void TfrmMain::BuildSidePanel() {
   column->addSpacing(6);
   column->addWidget(imgSketch, 0, Qt::AlignHCenter);
   column->addStretch(1);
-
-  view_ = Named(new ViewWidget(central), "View3D");
-  view_->setMinimumSize(200, 200);
-  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   row->addWidget(sidePanel_);
   row->addWidget(view_, 1);
@@ -233,11 +237,11 @@ QWidget* TfrmMain::BuildWireExportPage() {
 QWidget* TfrmMain::BuildHomePage() {
   QWidget* page = NewPage("tsHome");
   auto* row = new QHBoxLayout(page);
-  // The view buttons (pan, rotate, zoom, ...) are placed into this area by the view.
-  viewButtonsArea = Named(new QWidget(page), "viewButtonsArea");
-  viewButtonsArea->setLayout(new QHBoxLayout);
-  viewButtonsArea->layout()->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(viewButtonsArea, 1);
+  // Pan, rotate, zoom, zoom all, zoom window and "View along"; they drive the view made
+  // in BuildSidePanel.
+  viewButtons_ = Named(new ViewButtons(page, view_), "viewButtons");
+  row->addWidget(viewButtons_, 0, Qt::AlignTop | Qt::AlignLeft);
+  row->addStretch(1);
   butOptions = Named(new QPushButton("Options", page), "butOptions");
   row->addWidget(butOptions, 0, Qt::AlignTop);
   return page;

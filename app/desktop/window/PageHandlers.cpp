@@ -15,6 +15,7 @@
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
 #include "app/core/Units.h"
+#include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/ViewLinks.h"
@@ -52,9 +53,6 @@ void TfrmMain::tbApexChange() {
 void TfrmMain::ApexEntryMode() {
   updating_ = true;
   BASE& b = model_->base;
-  // The record's own entry mode wins over what the box showed before: a project keeps the
-  // apex value it was saved with (angle or height) as the one that counts.
-  cbAngleOrHeight->setCurrentIndex(b.apexByAngle ? 0 : 1);
   if (cbAngleOrHeight->currentIndex() == 1) {
     b.apexByAngle = false;
     SetLength(edAngleOrHeight, b.apexHeight);
@@ -65,9 +63,19 @@ void TfrmMain::ApexEntryMode() {
   updating_ = false;
 }
 
+void TfrmMain::ApplyRecordApexMode() {
+  // The record's own entry mode wins over what the box showed before: a project keeps the
+  // apex value it was saved with (angle or height) as the one that counts.
+  updating_ = true;
+  cbAngleOrHeight->setCurrentIndex(model_->base.apexByAngle ? 0 : 1);
+  updating_ = false;
+  ApexEntryMode();
+}
+
 void TfrmMain::cbAngleOrHeightChange() {
   if (updating_) return;
   ApexEntryMode();
+  HistoryRecord();
 }
 
 void TfrmMain::pcTypeChange() {
@@ -121,6 +129,7 @@ void TfrmMain::cbScallopsClick() {
   edScallopU->setEnabled(sizes);
   edScallopV->setEnabled(sizes);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::cbCustomScallopsClick() {
@@ -140,6 +149,7 @@ void TfrmMain::cbCustomScallopsClick() {
     updating_ = false;
   }
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 // The typed size is kept in the edit as typed; the record and the setting get at least the
@@ -150,6 +160,7 @@ void TfrmMain::edScallopUChange() {
   model_->base.scallopU = v;
   reg_Set(regkey::ScallopsU, v);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::edScallopVChange() {
@@ -158,6 +169,7 @@ void TfrmMain::edScallopVChange() {
   model_->base.scallopV = v;
   reg_Set(regkey::ScallopsV, v);
   results_->ClearResults(true);
+  HistoryRecord();
 }
 
 void TfrmMain::UpdateChannelColors() {
@@ -178,25 +190,9 @@ void TfrmMain::panSetColor(int row) {
 }
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  // Only Ctrl counts: Ctrl+Shift+A zooms all as Ctrl+A does.
   if (!(modifiers & Qt::ControlModifier)) return false;
-  switch (key) {
-    case Qt::Key_A:
-      View_ZoomAll(model_->base.min, model_->base.max);
-      View_Redraw();
-      return true;
-    case Qt::Key_W:
-      if (auto* button = findChild<QAbstractButton*>("bViewWindow")) {
-        button->setProperty("tag", 1);
-        if (button->isCheckable()) button->setChecked(true);
-      }
-      view_->setCursor(Qt::CrossCursor);
-      return true;
-    case Qt::Key_X:
-      View_AlongAxis(16);
-      View_Redraw();
-      return true;
-    default: return false;
-  }
+  return viewButtons_->HandleCtrlKey(key);
 }
 
 void TfrmMain::mnuViewClick() {

@@ -58,7 +58,7 @@ bool TfrmMain::SavePrompt(const char* text) {
 }
 
 void TfrmMain::ShowLoadedRecord() {
-  ApexEntryMode();
+  ApplyRecordApexMode();
   UpdateUnits();
   InputChanged(nullptr);
   View_ZoomAll(model_->base.min, model_->base.max);
