@@ -15,13 +15,8 @@
 #include "model/Base.h"
 #include "view/View.h"
 
-#if __has_include("app/desktop/window/MainWindow.h")
 #include "app/desktop/window/MainWindow.h"
 #include "model/PrebenchModel.h"
-#define VORN_VIEWSETTINGS_FINDS_MAIN 1
-#else
-#define VORN_VIEWSETTINGS_FINDS_MAIN 0
-#endif
 
 namespace {
 
@@ -77,9 +72,7 @@ void viewsettings_SetColorPickerForTests(ColorPickFn pick) { g_pickForTests = st
 TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   setObjectName("frmViewSettings");
   setWindowTitle("View settings");
-#if VORN_VIEWSETTINGS_FINDS_MAIN
   if (auto* main = qobject_cast<TfrmMain*>(parent)) prebench_ = &main->Model().base;
-#endif
   auto* layout = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl1");
