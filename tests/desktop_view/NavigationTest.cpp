@@ -2,6 +2,8 @@
 // timer, the zoom window, the view buttons and the Ctrl keys.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/core/Units.h"
 #include "app/desktop/view/ViewButtons.h"
@@ -308,6 +311,34 @@ TEST_F(Navigation, StalePaintingByteFromAFileDoesNotStopPainting) {
   ASSERT_FALSE(image.isNull());
   EXPECT_TRUE(viewtest::SameColour(viewtest::Pixel(image, image.width() - 3, 3), Qt::blue, 1));
   EXPECT_EQ(Val(View.painting), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window composes the widget's buffer with its alpha: the translucent raw block must leave
+// the picture opaque, or the window shows it discoloured and see-through.
+TEST_F(Navigation, PictureWithTheTranslucentBlockIsOpaque) {
+  auto model = viewtest::LoadSample("junction8.PRE");
+  ASSERT_TRUE(model);
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  View_SetScene(scene);
+  View_ZoomAll(CVec3(model->base.min), CVec3(model->base.max));
+  ASSERT_FALSE(view_->grabFramebuffer().isNull());  // paints the scene into the widget's buffer
+  // The buffer's own alpha, as the window composes it (a grabbed image drops it).
+  view_->makeCurrent();
+  const int w = view_->width() * view_->devicePixelRatio();
+  const int h = view_->height() * view_->devicePixelRatio();
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  view_->doneCurrent();
+  View_SetScene(VIEW_SCENE{});
+  int seeThrough = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4)
+    if (rgba[i] != 255) ++seeThrough;
+  EXPECT_EQ(seeThrough, 0);
 }
 
 }  // namespace

@@ -137,6 +137,12 @@ void ViewWidget::paintGL() {
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View_LoadMatrices();
   View_DrawScene(g_scene, *lists_, 50, 70);
+  // Qt composes the widget's buffer into the window with its alpha: the translucent raw block
+  // would otherwise leave see-through, discoloured areas. The picture itself is opaque.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   DisplayHintClear();
   View.painting = 0;
   painting_ = false;
