@@ -10,14 +10,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
+#include "app/core/FrontEnd.h"
 #include "app/core/Reg.h"
 #include "app/core/RegKeys.h"
 #include "app/core/Units.h"
+#include "app/desktop/commands/Editor.h"
 #include "app/desktop/dialogs/DialogSupport.h"
+#include "app/desktop/dialogs/UpdateCheck.h"
 #include "cam/RadJobs.h"
+#include "post/TimeEstimate.h"
 #include "view/View.h"
 
 namespace {
@@ -35,6 +41,19 @@ QLabel* WrappedLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
   return label;
+}
+
+QLineEdit* Edit(const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+// A positive finite number, or nothing.
+bool ReadPositive(const QLineEdit* edit, double* value) {
+  bool ok = false;
+  *value = edit->text().trimmed().toDouble(&ok);
+  return ok && std::isfinite(*value) && *value > 0;
 }
 
 QRadioButton* Radio(const char* name, const QString& text, QWidget* parent) {
@@ -135,6 +154,40 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   }
   PageControl1_->addTab(simulation, "Simulation");
 
+  auto* machine = new QWidget(PageControl1_);
+  {
+    auto* form = new QFormLayout(machine);
+    form->addRow(
+        WrappedLabel("The estimated machining time of a post-processed file assumes "
+                     "these values of your machine.",
+                     machine));
+    edRapidRate_ = Edit("edRapidRate", machine);
+    edAcceleration_ = Edit("edAcceleration", machine);
+    form->addRow("Rapid rate [mm/min]", edRapidRate_);
+    form->addRow("Acceleration [mm/s\u00b2]", edAcceleration_);
+  }
+  PageControl1_->addTab(machine, "Machine");
+
+  auto* programs = new QWidget(PageControl1_);
+  {
+    auto* form = new QFormLayout(programs);
+    edEditorCommand_ = Edit("edEditorCommand", programs);
+    edEditorCommand_->setPlaceholderText("the desktop's default application");
+    form->addRow("Editor program", edEditorCommand_);
+    form->addRow(
+        WrappedLabel("Used by Post Process > Edit file. Leave it empty to open the file "
+                     "with the desktop's default application.",
+                     programs));
+    edUpdateURL_ = Edit("edUpdateURL", programs);
+    edUpdateURL_->setPlaceholderText("https://...");
+    form->addRow("Update address", edUpdateURL_);
+    form->addRow(
+        WrappedLabel("Where new releases are looked for (an https address). Leave it "
+                     "empty to check for no updates.",
+                     programs));
+  }
+  PageControl1_->addTab(programs, "Programs");
+
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   auto button = [&](const char* name, const QString& text) {
@@ -184,6 +237,34 @@ void TfrmSettings::FormShow() {
   SetResolutionLabel();
   edSimuResolution_->setText(dlg_Q(
       Units_curr(std::max(kMinResolution, reg_Get(regkey::SimulationRes, regdef::SimulationRes)))));
+
+  const MACHINE_MOTION motion = te_MachineMotion();
+  edRapidRate_->setText(dlg_GeneralFormat(motion.rapidRate));
+  edAcceleration_->setText(dlg_GeneralFormat(motion.acceleration));
+  edEditorCommand_->setText(dlg_Q(reg_Get(kRegEditorCommand, "")));
+  edUpdateURL_->setText(dlg_Q(reg_Get(UPDATE_URL_KEY, "")));
+}
+
+bool TfrmSettings::CheckFields() {
+  double value = 0;
+  if (!ReadPositive(edRapidRate_, &value)) {
+    eah_Message("The rapid rate must be a number greater than 0.");
+    return false;
+  }
+  if (!ReadPositive(edAcceleration_, &value)) {
+    eah_Message("The acceleration must be a number greater than 0.");
+    return false;
+  }
+  // The same test the update check applies, so an address accepted here is one it will use.
+  const QString address = edUpdateURL_->text().trimmed();
+  if (!address.isEmpty()) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty()) {
+      eah_Message("The update address must be an https address (or empty):\n" + dlg_S(address));
+      return false;
+    }
+  }
+  return true;
 }
 
 void TfrmSettings::cbUnitsChange() { Metric = cbUnits_->currentIndex() == 0; }
@@ -196,12 +277,18 @@ void TfrmSettings::PageControl1Change() {
 }
 
 void TfrmSettings::butOKClick() {
+  if (!CheckFields()) return;
   Metric = cbUnits_->currentIndex() == 0;
   View.shortcutB = rbMMB_->isChecked() ? 1 : 0;
   View.wheelDirection = rbWheelDown_->isChecked() ? 1 : -1;
   reg_Set(regkey::UseTask, cbMultiCore_->currentIndex() + 1);
   reg_Set(regkey::SimulationRes,
           std::max(kMinResolution, Units_2mm(dlg_S(edSimuResolution_->text()))));
+  double value = 0;
+  if (ReadPositive(edRapidRate_, &value)) reg_Set(kRegRapidRate, value);
+  if (ReadPositive(edAcceleration_, &value)) reg_Set(kRegAcceleration, value);
+  reg_Set(kRegEditorCommand, dlg_S(edEditorCommand_->text().trimmed()));
+  reg_Set(UPDATE_URL_KEY, dlg_S(edUpdateURL_->text().trimmed()));
   accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "Settings": display unit, mouse scheme and wheel direction of the 3D view, number of
-// parallel jobs and the simulation resolution. The unit changes at once (so the dialog's own
-// pages use it); Cancel puts back the unit it had when the dialog was shown.
+// parallel jobs, the simulation resolution, the machine's rapid rate and acceleration (for the
+// machining-time estimate), the editor program and the update address. The unit changes at once (so
+// the dialog's own pages use it); Cancel puts back the unit it had when the dialog was shown.
 #include <QDialog>
 
 class QComboBox;
@@ -27,6 +28,8 @@ class TfrmSettings : public QDialog {
 
  private:
   void SetResolutionLabel();
+  // Checks the machine, editor and update fields; false after telling the user what is wrong.
+  bool CheckFields();
 
   QTabWidget* PageControl1_;
   QComboBox* cbUnits_;
@@ -35,6 +38,7 @@ class TfrmSettings : public QDialog {
   QComboBox* cbMultiCore_;
   QLabel* lblSimuResolution_;
   QLineEdit* edSimuResolution_;
+  QLineEdit *edRapidRate_, *edAcceleration_, *edEditorCommand_, *edUpdateURL_;
   bool metricBackup_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Construction and layout of the "Milling Setup" dialog; the handlers live in
 // ToolDialogHandlers.cpp.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -157,8 +158,17 @@ void TfrmTool::BuildHeaderTailPage() {
     v->addWidget(m);
     return m;
   };
+  auto* row = new QHBoxLayout();
+  row->addWidget(new QLabel("Controller", tabHeaderTail_));
+  cbMachine_ = new QComboBox(tabHeaderTail_);
+  cbMachine_->setObjectName("cbMachine");
+  cbMachine_->setToolTip("Take the header and tail of a machine file shipped with the program");
+  row->addWidget(cbMachine_, 1);
+  v->addLayout(row);
   MemoHead_ = memo("Head", "MemoHead");
   MemoTail_ = memo("Tail", "MemoTail");
+  // Only the user's choice loads a file; the dialog resets the choice itself when shown.
+  connect(cbMachine_, &QComboBox::activated, this, [this](int index) { cbMachineChange(index); });
 }
 
 void TfrmTool::BuildHiddenPages() {

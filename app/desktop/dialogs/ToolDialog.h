@@ -6,6 +6,7 @@
 #include <QString>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,6 +44,8 @@ class TfrmTool : public QDialog {
   void rbRawstockBoxClick();
   void rbRawstockCylinderClick();
   void chkGougeClick();
+  // A shipped controller machine file was picked: its header and tail go into the memos.
+  void cbMachineChange(int index);
 
   void SetScallopHeight();
   // Fills tool from the tool page; on an error shows it and sets the modal result to 3.
@@ -84,6 +87,7 @@ class TfrmTool : public QDialog {
   QLabel *lblMaxF_, *lblMinF_, *lblFeedPlunge_;
   QLineEdit *edMaxF_, *edMinF_, *edFeedPlunge_, *edSpindle_;
   QPlainTextEdit *MemoHead_, *MemoTail_;
+  QComboBox* cbMachine_;
   QCheckBox* chkGouge_;
   QLabel *lblGougeX_, *lblGougeY_, *lblGougeZ_;
   QLineEdit *edGougeX_, *edGougeY_, *edGougeZ_;
@@ -102,3 +106,7 @@ class TfrmTool : public QDialog {
   static inline QString lastToolFile_;
   int modalResult_ = 1;
 };
+
+// Test seam: the program folder the shipped machine files are looked up from (empty = the
+// running executable's folder).
+void tool_SetProgramDirForTests(const QString& dir);

@@ -2,6 +2,8 @@
 // couplings of the step values to their percentages of the diameter, and OK, Cancel, Export,
 // Import, Set as default and Load defaults.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "app/desktop/dialogs/UpDown.h"
 #include "cam/Cnc.h"
 #include "post/Mac.h"
+#include "post/ShippedMachines.h"
 
 namespace {
 
@@ -77,7 +80,16 @@ QString WithoutExtension(const QString& path) {
 
 const char* const kToolFilter = "VORN 4D Tool Definition File (*.CNC *.cnc)";
 
+QString g_programDirForTests;
+
+QString ProgramDir() {
+  return g_programDirForTests.isEmpty() ? QCoreApplication::applicationDirPath()
+                                        : g_programDirForTests;
+}
+
 }  // namespace
+
+void tool_SetProgramDirForTests(const QString& dir) { g_programDirForTests = dir; }
 
 void TfrmTool::showEvent(QShowEvent* event) {
   FormShow();
@@ -148,6 +160,32 @@ void TfrmTool::FormShow() {
   MemoTail_->setPlainText(MachineToMemo(mac.macTail, sizeof mac.macTail));
   MemoHead_->setProperty("shown", MemoHead_->toPlainText());
   MemoTail_->setProperty("shown", MemoTail_->toPlainText());
+
+  cbMachine_->clear();
+  cbMachine_->addItem("Load machine file...");
+  for (const SHIPPED_MACHINE& m : mac_ShippedMachines(dlg_S(ProgramDir())))
+    cbMachine_->addItem(dlg_Q(m.name), dlg_Q(m.path));
+  cbMachine_->setEnabled(cbMachine_->count() > 1);
+}
+
+void TfrmTool::cbMachineChange(int index) {
+  const QString path = cbMachine_->itemData(index).toString();
+  if (path.isEmpty()) return;
+  // The file is read through `mac` (with the loader's checks) and `mac` put back at once: the
+  // memos carry the texts, so OK keeps them and Cancel leaves the record as it was.
+  auto backup = std::make_unique<MAC>(mac);
+  std::string error;
+  const bool failed = mac_UseMachineFile(dlg_S(path), &error);
+  const QString head = MachineToMemo(mac.macHeader, sizeof mac.macHeader);
+  const QString tail = MachineToMemo(mac.macTail, sizeof mac.macTail);
+  mac = *backup;
+  if (failed) {
+    eah_Message("Can't load the machine file!\n" + error);
+    cbMachine_->setCurrentIndex(0);
+    return;
+  }
+  MemoHead_->setPlainText(head);
+  MemoTail_->setPlainText(tail);
 }
 
 void TfrmTool::SetScallopHeight() {
