@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev xvfb xauth clang clang-format clang-tidy
       libclang-rt-14-dev admesh python3-ezdxf libcgal-dev
-      libgl1-mesa-dri libxcb1-dev fonts-dejavu-core openssl
+      libgl1-mesa-dri fonts-dejavu-core openssl
       dpkg-dev         # dpkg-shlibdeps: the .deb's library dependencies
       linuxcnc-uspace)  # its rs274 interpreter checks the LinuxCNC machine file
 missing=()
