@@ -18,6 +18,7 @@
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
 #include "model/PrebenchModel.h"
+#include "tests/cam/RandomScene.h"
 #include "tests/support/RefDistance.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,46 +93,8 @@ using testref::PointTriangle;
 
 // ---- Scenes -------------------------------------------------------------------------------
 
-// Flat, sloped, vertical, needle, spike and ridge faces in a 21 mm square.
-std::vector<Tri> RandomScene(std::mt19937& rng) {
-  std::uniform_real_distribution<double> z(0.0, 8.0), pos(2.0, 19.0);
-  std::vector<Tri> tris;
-  const int n = 3;
-  const double cell = 7.0;
-  double hz[n + 1][n + 1];
-  for (auto& row : hz)
-    for (double& v : row) v = z(rng);
-  hz[0][0] = hz[0][1] = hz[1][0] = hz[1][1] = 3.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const CVec3 a(i * cell, j * cell, hz[i][j]), b((i + 1) * cell, j * cell, hz[i + 1][j]);
-      const CVec3 c((i + 1) * cell, (j + 1) * cell, hz[i + 1][j + 1]),
-          d(i * cell, (j + 1) * cell, hz[i][j + 1]);
-      tris.push_back({a, b, c});
-      tris.push_back({a, c, d});
-    }
-  const double wx = pos(rng), wy = pos(rng), wz = 6.0 + z(rng);
-  tris.push_back({CVec3(wx, wy, 0), CVec3(wx + 4, wy + 1, 0), CVec3(wx + 4, wy + 1, wz)});
-  tris.push_back({CVec3(wx, wy, 0), CVec3(wx + 4, wy + 1, wz), CVec3(wx, wy, wz)});
-  const double sx = pos(rng), sy = pos(rng);
-  tris.push_back({CVec3(sx, sy, 0), CVec3(sx, sy, 0), CVec3(sx, sy, 12.0 + z(rng))});
-  const double nx = pos(rng), ny = pos(rng);
-  tris.push_back({CVec3(nx, ny, 1), CVec3(nx + 0.3, ny + 0.1, 1), CVec3(nx + 0.1, ny, 14)});
-  const double rx = pos(rng), ry = pos(rng), rz = 9.0 + z(rng);
-  tris.push_back({CVec3(rx, ry, rz), CVec3(rx + 5, ry, rz), CVec3(rx + 2, ry - 2, 2)});
-  tris.push_back({CVec3(rx + 5, ry, rz), CVec3(rx, ry, rz), CVec3(rx + 3, ry + 1.5, 1)});
-  // A nearly vertical face and a steep 85 degree one, as on the channel walls.
-  const double vx = pos(rng), vy = pos(rng);
-  tris.push_back({CVec3(vx, vy, 0), CVec3(vx + 3, vy, 0), CVec3(vx + 1, vy + 1e-6, 10)});
-  tris.push_back({CVec3(vx, vy + 4, 0), CVec3(vx + 3, vy + 4, 0), CVec3(vx + 1, vy + 4.7, 8)});
-  return tris;
-}
-
-std::vector<CVec3> Corners(const std::vector<Tri>& tris) {
-  std::vector<CVec3> c;
-  for (const Tri& t : tris) c.insert(c.end(), t.begin(), t.end());
-  return c;
-}
+std::vector<Tri> RandomScene(std::mt19937& rng) { return camtest::RandomScene(rng, true); }
+using camtest::Corners;
 
 class BallContact : public ::testing::Test {
  protected:
