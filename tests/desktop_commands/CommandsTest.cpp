@@ -25,17 +25,15 @@
 #include "post/Mac.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"
+#include "tests/desktop_commands/CliCompare.h"
 #include "tests/desktop_commands/StandInWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::RunCli;
-using testsupport::SourcePath;
 using testsupport::TempDir;
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+using cmdtest::Q;
 
 class Commands : public ::testing::Test {
  protected:
@@ -63,19 +61,8 @@ class Commands : public ::testing::Test {
   }
 
   // The command line on the same application folder (settings, tool and machine files).
-  int Cli(const std::string& args) {
-    std::string err;
-    const int rc = RunCli("--appdir " + Q(tmp_.File("app")) + " " + args, nullptr, &err);
-    EXPECT_EQ(rc, 0) << args << "\n" << err;
-    return rc;
-  }
-  std::string Sample(const char* name) { return SourcePath(std::string("samples/") + name); }
+  int Cli(const std::string& args) { return cmdtest::Cli(tmp_, args); }
   QString Out(const std::string& name) { return QString::fromStdString(tmp_.File("out/" + name)); }
-  void ExpectSameFile(const std::string& desktop, const std::string& cli) {
-    ASSERT_TRUE(std::filesystem::exists(desktop)) << desktop;
-    ASSERT_TRUE(std::filesystem::exists(cli)) << cli;
-    EXPECT_TRUE(ReadBytes(desktop) == ReadBytes(cli)) << desktop << " differs from " << cli;
-  }
   // Runs `action` once the compensation jobs are running (from inside the window's loop).
   void WhenJobsRun(std::function<void()> action) {
     auto* poll = new QTimer(window_.get());
@@ -97,7 +84,7 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, CalculateMillingAndPostProcessWriteWhatTheCommandLineWrites) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   QTest::mouseClick(window_->butCalcMilling, Qt::LeftButton);
   EXPECT_FALSE(window_->results.calculating);
   EXPECT_FALSE(window_->results.mainPath.empty());
@@ -115,10 +102,11 @@ TEST_F(Commands, CalculateMillingAndPostProcessWriteWhatTheCommandLineWrites) {
   EXPECT_EQ(dialogs_[0].defaultSuffix, "NC");
   EXPECT_EQ(window_->ppDir, QString::fromStdString(tmp_.File("out")));
 
-  Cli("mill " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
+  Cli("mill " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) +
+      " --metric");
   for (const char* layer : {" [1].NC", " [2].NC"}) {
-    ExpectSameFile(tmp_.File(std::string("out/desk") + layer),
-                   tmp_.File(std::string("out/cli") + layer));
+    cmdtest::ExpectSameFile(tmp_.File(std::string("out/desk") + layer),
+                            tmp_.File(std::string("out/cli") + layer));
   }
   const QString status = window_->commands->LastEstimate();
   EXPECT_TRUE(status.contains("desk [1].NC: estimated machining time ")) << status.toStdString();
@@ -127,7 +115,7 @@ TEST_F(Commands, CalculateMillingAndPostProcessWriteWhatTheCommandLineWrites) {
 }
 
 TEST_F(Commands, SimulationAndExportsWriteWhatTheCommandLineWrites) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   window_->butCalcMilling->click();
   window_->butSimulate->click();
   ASSERT_NE(window_->simulation, nullptr);
@@ -143,14 +131,14 @@ TEST_F(Commands, SimulationAndExportsWriteWhatTheCommandLineWrites) {
   EXPECT_EQ(dialogs_[1].filter, "StereoLithography file (*.STL)");
   EXPECT_TRUE(dialogs_[1].confirmOverwrite);
 
-  Cli("simulate " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli-sim.STL")));
-  Cli("stl " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.STL")));
-  ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
-  ExpectSameFile(tmp_.File("out/desk.STL"), tmp_.File("out/cli.STL"));
+  Cli("simulate " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli-sim.STL")));
+  Cli("stl " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.STL")));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk.STL"), tmp_.File("out/cli.STL"));
 }
 
 TEST_F(Commands, WireExportWritesWhatTheCommandLineWrites) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   answers_ = {Out("desk-prebench.DXF")};
   // The dialog is modal: press its Save DXF once it shows.
   QTimer::singleShot(0, [] {
@@ -163,20 +151,20 @@ TEST_F(Commands, WireExportWritesWhatTheCommandLineWrites) {
   window_->butPrebenchDXF->click();
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0].title, "Save Prebench Contour");
-  Cli("dxf prebench " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli-prebench.DXF")) +
-      " --metric");
-  ExpectSameFile(tmp_.File("out/desk-prebench.DXF"), tmp_.File("out/cli-prebench.DXF"));
+  Cli("dxf prebench " + Q(cmdtest::Sample("junction8.PRE")) + " -o " +
+      Q(tmp_.File("out/cli-prebench.DXF")) + " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-prebench.DXF"), tmp_.File("out/cli-prebench.DXF"));
 
-  ASSERT_TRUE(window_->Open(Sample("channel.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("channel.PRE")));
   answers_ = {Out("desk-channel.DXF")};
   window_->butChannelContour->click();
   EXPECT_FALSE(window_->wireContour.empty());
   EXPECT_FALSE(window_->results.calculating);
   ASSERT_EQ(dialogs_.size(), 2u);
   EXPECT_EQ(dialogs_[1].title, "Save Channel Contour");
-  Cli("dxf channel " + Q(Sample("channel.PRE")) + " -o " + Q(tmp_.File("out/cli-channel.DXF")) +
-      " --metric");
-  ExpectSameFile(tmp_.File("out/desk-channel.DXF"), tmp_.File("out/cli-channel.DXF"));
+  Cli("dxf channel " + Q(cmdtest::Sample("channel.PRE")) + " -o " +
+      Q(tmp_.File("out/cli-channel.DXF")) + " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-channel.DXF"), tmp_.File("out/cli-channel.DXF"));
 
   // A new offset drops the preview; an offset of 0 is refused with the message.
   window_->edChannelOffset->setText("0");
@@ -190,7 +178,7 @@ TEST_F(Commands, WireExportWritesWhatTheCommandLineWrites) {
 // ESC during Calculate Milling: Yes leaves nothing behind; No carries on to the result of an
 // undisturbed run.
 TEST_F(Commands, EscapeDuringCalculateMilling) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   fe_.PressEscapeAtBarsPoll(1);
   fe_.QueueAnswer(MsgResult::Yes);
   window_->butCalcMilling->click();
@@ -212,12 +200,13 @@ TEST_F(Commands, EscapeDuringCalculateMilling) {
   EXPECT_EQ(fe_.boxes.size(), 2u);
   answers_ = {Out("desk.NC")};
   window_->popPPPostproces->trigger();
-  Cli("mill " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
-  ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
+  Cli("mill " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) +
+      " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
 }
 
 TEST_F(Commands, EscapeDuringSimulate) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   window_->butCalcMilling->click();
   window_->butSimulate->click();
   ASSERT_NE(window_->simulation, nullptr);
@@ -241,14 +230,14 @@ TEST_F(Commands, EscapeDuringSimulate) {
   ASSERT_NE(window_->simulation, nullptr);
   answers_ = {Out("desk-sim.STL")};
   window_->mnuFileExportSimu->trigger();
-  Cli("simulate " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli-sim.STL")));
-  ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
+  Cli("simulate " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli-sim.STL")));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
 }
 
 // A second click, an edit or a menu command while the jobs run neither starts a second
 // calculation nor changes the first.
 TEST_F(Commands, InputDuringCalculationIsHeldBack) {
-  ASSERT_TRUE(window_->Open(Sample("junction8.PRE")));
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
   const QString offset = window_->edChannelOffset->text();
   int starts = 0;
   QObject::connect(window_->butCalcMilling, &QPushButton::clicked, [&] { ++starts; });
@@ -273,9 +262,10 @@ TEST_F(Commands, InputDuringCalculationIsHeldBack) {
 
   answers_ = {Out("desk.NC")};
   window_->popPPPostproces->trigger();
-  Cli("mill " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
-  ExpectSameFile(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
-  ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
+  Cli("mill " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) +
+      " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
   // Input works again.
   QTest::keyClicks(window_->edChannelOffset, "1");
   EXPECT_EQ(window_->edChannelOffset->text(), offset + "1");

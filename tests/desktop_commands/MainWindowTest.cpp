@@ -33,17 +33,16 @@
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"
+#include "tests/desktop_commands/CliCompare.h"
 #include "tests/support/TestSupport.h"
 #include "view/View.h"
 
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::RunCli;
 using testsupport::SourcePath;
 using testsupport::TempDir;
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+using cmdtest::Q;
 
 // Pixels of the picture within `tol` of the colour in every channel.
 int CountColour(const QImage& image, const double* rgb, int tol = 40) {
@@ -128,19 +127,8 @@ class MainWindowCommands : public ::testing::Test {
     QApplication::processEvents();
     return window_->View3D()->grabFramebuffer();
   }
-  int Cli(const std::string& args) {
-    std::string err;
-    const int rc = RunCli("--appdir " + Q(tmp_.File("app")) + " " + args, nullptr, &err);
-    EXPECT_EQ(rc, 0) << args << "\n" << err;
-    return rc;
-  }
+  int Cli(const std::string& args) { return cmdtest::Cli(tmp_, args); }
   QString Out(const std::string& name) { return QString::fromStdString(tmp_.File("out/" + name)); }
-  std::string Sample(const char* name) { return SourcePath(std::string("samples/") + name); }
-  void ExpectSame(const std::string& desktop, const std::string& cli) {
-    ASSERT_TRUE(std::filesystem::exists(desktop)) << desktop;
-    ASSERT_TRUE(std::filesystem::exists(cli)) << cli;
-    EXPECT_TRUE(ReadBytes(desktop) == ReadBytes(cli)) << desktop << " differs from " << cli;
-  }
   // Runs `action` from inside the window's loop once the jobs of a calculation or of the
   // simulation run and show their bars.
   void WhenJobsRun(std::function<void()> action) {
@@ -229,16 +217,16 @@ TEST_F(MainWindowCommands, Junction8EndToEnd) {
             (std::vector<QString>{"Save post processed tool path", "Save simulated surface",
                                   "Save surface", "Save Prebench Contour"}));
 
-  const std::string p = Q(Sample("junction8.PRE"));
+  const std::string p = Q(cmdtest::Sample("junction8.PRE"));
   Cli("mill " + p + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
   Cli("simulate " + p + " -o " + Q(tmp_.File("out/cli-sim.STL")));
   Cli("stl " + p + " -o " + Q(tmp_.File("out/cli.STL")));
   Cli("dxf prebench " + p + " -o " + Q(tmp_.File("out/cli-prebench.DXF")) + " --metric");
-  ExpectSame(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
-  ExpectSame(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
-  ExpectSame(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
-  ExpectSame(tmp_.File("out/desk.STL"), tmp_.File("out/cli.STL"));
-  ExpectSame(tmp_.File("out/desk-prebench.DXF"), tmp_.File("out/cli-prebench.DXF"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk.STL"), tmp_.File("out/cli.STL"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-prebench.DXF"), tmp_.File("out/cli-prebench.DXF"));
 }
 
 TEST_F(MainWindowCommands, ChannelDxfOnTheChannelSample) {
@@ -247,9 +235,9 @@ TEST_F(MainWindowCommands, ChannelDxfOnTheChannelSample) {
   Click("butChannelContour");
   EXPECT_FALSE(w.WireContour().empty());
   EXPECT_FALSE(w.Results().calculating);
-  Cli("dxf channel " + Q(Sample("channel.PRE")) + " -o " + Q(tmp_.File("out/cli-channel.DXF")) +
-      " --metric");
-  ExpectSame(tmp_.File("out/desk-channel.DXF"), tmp_.File("out/cli-channel.DXF"));
+  Cli("dxf channel " + Q(cmdtest::Sample("channel.PRE")) + " -o " +
+      Q(tmp_.File("out/cli-channel.DXF")) + " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-channel.DXF"), tmp_.File("out/cli-channel.DXF"));
 }
 
 // ESC in the per-job window during Calculate Milling and Simulate: Yes leaves nothing, No
@@ -286,11 +274,11 @@ TEST_F(MainWindowCommands, EscapeInTheProgressWindow) {
   answers_ = {Out("desk.NC"), Out("desk-sim.STL")};
   Trigger("popPPPostproces");
   Trigger("mnuFileExportSimu");
-  const std::string p = Q(Sample("junction8.PRE"));
+  const std::string p = Q(cmdtest::Sample("junction8.PRE"));
   Cli("mill " + p + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
   Cli("simulate " + p + " -o " + Q(tmp_.File("out/cli-sim.STL")));
-  ExpectSame(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
-  ExpectSame(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk-sim.STL"), tmp_.File("out/cli-sim.STL"));
 }
 
 // Typing into an input and clicking Calculate Milling again while the jobs run change
@@ -314,9 +302,10 @@ TEST_F(MainWindowCommands, InputWhileCalculatingIsHeldBack) {
   EXPECT_FALSE(w.Modified());
   answers_ = {Out("desk.NC")};
   Trigger("popPPPostproces");
-  Cli("mill " + Q(Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) + " --metric");
-  ExpectSame(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
-  ExpectSame(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
+  Cli("mill " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) +
+      " --metric");
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [1].NC"), tmp_.File("out/cli [1].NC"));
+  cmdtest::ExpectSameFile(tmp_.File("out/desk [2].NC"), tmp_.File("out/cli [2].NC"));
   // Afterwards the edit takes input again, and a change drops the results.
   thickness->setFocus();
   thickness->selectAll();
