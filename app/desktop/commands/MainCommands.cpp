@@ -68,16 +68,10 @@ bool MainCommands::RunGuarded(const std::function<void()>& work) {
   busy_ = true;
   {
     InputGuard guard(host_.Window(), host_.View());
-    guard_ = &guard;
     work();
-    guard_ = nullptr;
   }
   busy_ = false;
   return true;
-}
-
-void MainCommands::RaiseGuard() {
-  if (guard_) guard_->Raise();
 }
 
 void MainCommands::StatusMessage(const QString& text) {

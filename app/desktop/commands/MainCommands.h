@@ -12,7 +12,6 @@
 #include "geometry/Crv.h"
 
 class CommandHost;
-class InputGuard;
 struct BASE;
 
 class MainCommands : public QObject {
@@ -59,13 +58,10 @@ class MainCommands : public QObject {
   // Runs `work` with the window guarded against input; false when busy already.
   bool RunGuarded(const std::function<void()>& work);
   void StatusMessage(const QString& text);
-  // Keeps the input guard ahead of filters the front end installed since it started.
-  void RaiseGuard();
 
   std::unique_ptr<CommandHost> ownedHost_;
   CommandHost& host_;
   bool busy_ = false;
-  InputGuard* guard_ = nullptr;  // while busy
   bool radEnded_ = false;
   bool simuEnded_ = false;
   int simuState_ = 0;    // SimuPoll of the last tick

@@ -38,7 +38,6 @@ void MainCommands::butCalcMillingClick() {
 bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::vector<DCRV3>& path) {
   if (CalculateToolPath_Start(b, text, path)) return true;
   radEnded_ = false;
-  RaiseGuard();
   QCoreApplication::processEvents();
   // The window runs on while the jobs work; the timer does the polling.
   QEventLoop loop;
@@ -51,7 +50,6 @@ bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::ve
 void MainCommands::timRadThreadTimer() {
   host_.RadTimer()->stop();
   if (!CalculateToolPath_Running() || radEnded_) return;
-  RaiseGuard();
   if (::timRadThreadTimer()) {
     radEnded_ = true;
     emit radEnded();

@@ -32,7 +32,6 @@ void MainCommands::butSimulateClick() {
     if (simu_Start(results.mainPath, radius, simu_ResolutionSetting(), cnc)) return;
     simuEnded_ = false;
     simuState_ = static_cast<int>(SimuPoll::Running);
-    RaiseGuard();
     QCoreApplication::processEvents();
     QEventLoop loop;
     connect(this, &MainCommands::simuEnded, &loop, &QEventLoop::quit);
@@ -47,7 +46,6 @@ void MainCommands::butSimulateClick() {
 void MainCommands::timSimuThreadTimer() {
   host_.SimuTimer()->stop();
   if (!simu_Running() || simuEnded_) return;
-  RaiseGuard();
   const SimuPoll state = simu_Poll();
   if (state == SimuPoll::Running) {
     host_.SimuTimer()->start();

@@ -31,15 +31,9 @@ void MainCommands::butChannelContourClick() {
   const double offset = edit ? Units_2mm(edit->text().toStdString()) : b.channelOffset;
   results.calculating = true;
   RunGuarded([&] {
-    // The contour's jobs run headless with the window alive; keep ESC going to their bars.
-    QTimer raise;
-    raise.setInterval(100);
-    connect(&raise, &QTimer::timeout, this, &MainCommands::RaiseGuard);
-    raise.start();
     std::vector<DCRV3> contour;
     // The reason has been shown (offset not above 0, aborted, contour not found).
     const bool failed = ch_ChannelContour(b, cnc, offset, contour);
-    raise.stop();
     if (failed) return;
     host_.WireContour() = contour;
     host_.Redraw();
