@@ -158,6 +158,8 @@ TEST(TimeEstimate, SamplesNeverBelowLengthOverFeed) {
     EXPECT_GT(plain, 0.0) << file;
     EXPECT_GE(e.seconds, plain) << file;
     EXPECT_GE(e.seconds, e.plainSeconds) << file;
+    // The computed machining time (not this test's run time): acceleration limits may slow
+    // the program down, but not to ten times its length over feed.
     EXPECT_LT(e.seconds, 10.0 * plain) << file;
     ++files;
   }
