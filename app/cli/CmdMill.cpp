@@ -1,6 +1,9 @@
 // vornbase-cli mill: "Calculate Milling" followed by "Post process ..." on a project file.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +195,12 @@ int Run(const std::vector<std::string>& args) {
         cmd, (out.error.empty() ? std::string("the G-code could not be written") : out.error) +
                  "; no G-code file was changed");
   }
+  // The files are in place and the run has succeeded: a signal during the estimates, which
+  // only report on them, must not turn it into a failure.
+  sigset_t late;
+  sigemptyset(&late);
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&late, sig);
+  pthread_sigmask(SIG_BLOCK, &late, nullptr);
   const MACHINE_MOTION motion = te_MachineMotion();
   for (const std::string& f : out.written)
     std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";
