@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "Delauney/PlanarGeometry.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 void (*dl_RenderModeHook)(int renderMode) = nullptr;
 

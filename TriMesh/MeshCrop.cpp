@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/Units.h"
+#include "core/Units.h"
 
 namespace {
 

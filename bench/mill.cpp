@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"

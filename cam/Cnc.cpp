@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/core/FileIO.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Units.h"
+#include "core/FileIO.h"
+#include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "model/Base.h"
 
 const char* const CNC_FILE_VERSION = "\nVORN Base tool  CNC-file Version 13.0\n";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/RecordFields.h"
 #include "cam/Cnc.h"
+#include "core/RecordFields.h"
 
 // Every field the program uses, in record order.
 const std::vector<FieldDef>& cnc_Fields();

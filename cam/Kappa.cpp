@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 #include "geometry/Matrix.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -13,6 +12,7 @@
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "core/FrontEnd.h"
 #include "model/Base.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 
 namespace {
 

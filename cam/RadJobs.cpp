@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
 #include "cam/RadPipeline.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "model/Base.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "app/core/FrontEnd.h"
 #include "cam/TCompBall.h"
+#include "core/FrontEnd.h"
 
 namespace {
 

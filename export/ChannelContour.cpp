@@ -2,12 +2,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/core/FrontEnd.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
 #include "cam/Kappa.h"
 #include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
+#include "core/FrontEnd.h"
 #include "export/Wire.h"
 #include "geometry/Polyline.h"
 #include "model/Base.h"

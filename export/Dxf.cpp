@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 
 namespace {
 

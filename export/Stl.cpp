@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FileIO.h"
-#include "app/core/FrontEnd.h"
+#include "core/FileIO.h"
+#include "core/FrontEnd.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Reg.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 

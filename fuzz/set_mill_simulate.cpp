@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecordFields.h"
 #include "cam/Cnc.h"
 #include "cam/CncFields.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
 #include "cam/WorkEstimate.h"
+#include "core/RecordFields.h"
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/PostProcessor.h"

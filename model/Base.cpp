@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/FileIO.h"
-#include "app/core/Units.h"
+#include "core/FileIO.h"
+#include "core/Units.h"
 #include "view/ThemeColors.h"
 
 namespace {

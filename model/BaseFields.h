@@ -3,7 +3,7 @@
 // and any other front end that reads or writes single values.
 #include <vector>
 
-#include "app/core/RecordFields.h"
+#include "core/RecordFields.h"
 
 // Every field the program uses, in record order; channel fields for all ten entries.
 const std::vector<FieldDef>& base_Fields();

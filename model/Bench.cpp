@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 #include "model/Base.h"
 #include "model/MeshBuild.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 #include "model/Bench.h"
 #include "model/Channel.h"
 #include "model/MeshBuild.h"

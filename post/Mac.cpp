@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/core/FileIO.h"
-#include "app/core/Units.h"
+#include "core/FileIO.h"
+#include "core/Units.h"
 
 const char* const MAC_DEFAULT_HEADER =
     "G53Z0  (GO UP)\r\nG0X0Y0 (GO TO X0Y0)\r\nM3     (SPINDLE START)\r\nM8     (SUCTION ON)\r\n";

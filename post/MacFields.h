@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/RecordFields.h"
+#include "core/RecordFields.h"
 #include "post/Mac.h"
 
 const std::vector<FieldDef>& mac_Fields();

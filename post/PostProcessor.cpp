@@ -8,13 +8,13 @@
 #include <memory>
 #include <system_error>
 
-#include "app/core/FileIO.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/FileIO.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "post/Mac.h"
 

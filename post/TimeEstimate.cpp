@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/core/Reg.h"
+#include "core/Reg.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "simulation/Simulation.h"
 
 CTriangleMesh* simu_GetMesh() {

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "model/Base.h"
 #include "simulation/Simulation.h"
 

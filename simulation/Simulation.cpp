@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/core/FileIO.h"
-#include "app/core/Units.h"
+#include "core/FileIO.h"
+#include "core/Units.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "app/core/Units.h"
+#include "core/Units.h"
 
 // The command line shares the desktop program's folder and file names unless --appdir
 // points it elsewhere.

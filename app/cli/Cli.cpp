@@ -7,7 +7,7 @@
 #include <new>
 
 #include "app/cli/CliOptions.h"
-#include "app/core/ConsoleFrontEnd.h"
+#include "core/ConsoleFrontEnd.h"
 
 std::vector<CliCommand>& cli_Commands() {
   static std::vector<CliCommand> commands;

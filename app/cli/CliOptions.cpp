@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "app/cli/CliLength.h"
-#include "app/core/ConsoleFrontEnd.h"
-#include "app/core/FileIO.h"
+#include "core/ConsoleFrontEnd.h"
+#include "core/FileIO.h"
 
 const char* const kCliExitCodes =
     "Exit codes: 0 the work was done and every file written completely; 1 the work failed\n"

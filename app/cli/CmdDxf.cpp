@@ -10,10 +10,10 @@
 #include "app/cli/CliLength.h"
 #include "app/cli/CliModel.h"
 #include "app/cli/CliOptions.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "export/Dxf.h"
 #include "export/Wire.h"
 

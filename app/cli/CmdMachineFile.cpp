@@ -3,7 +3,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliOptions.h"
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 #include "post/Mac.h"
 
 namespace {

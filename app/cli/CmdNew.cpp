@@ -4,7 +4,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliOptions.h"
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 #include "model/Base.h"
 
 namespace {

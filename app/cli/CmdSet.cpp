@@ -5,7 +5,7 @@
 #include "app/cli/CliModel.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/RecordFile.h"
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliOptions.h"
-#include "app/core/FileIO.h"
 #include "cam/Cnc.h"
+#include "core/FileIO.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/core/FileIO.h"
 #include "cam/CncFields.h"
+#include "core/FileIO.h"
 #include "model/BaseFields.h"
 #include "post/MacFields.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/RecordFields.h"
 #include "cam/Cnc.h"
+#include "core/RecordFields.h"
 #include "model/Base.h"
 #include "post/Mac.h"
 

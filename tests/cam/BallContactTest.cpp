@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
 #include "tests/cam/RandomScene.h"
 #include "tests/support/RefDistance.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/CncFields.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "tests/support/FileLimit.h"
 #include "tests/support/Packed.h"

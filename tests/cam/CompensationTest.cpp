@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "core/RecorderFrontEnd.h"
 #include "tests/cam/RandomScene.h"
 
 namespace {

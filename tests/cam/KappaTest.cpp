@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Kappa.h"
+#include "core/RecorderFrontEnd.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/PathPatterns.h"
+#include "core/RecorderFrontEnd.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "model/Base.h"
 
 namespace {

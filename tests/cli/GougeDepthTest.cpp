@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
 #include "tests/support/RefDistance.h"
 #include "tests/support/TestSupport.h"

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 #include "tests/support/TestSupport.h"

@@ -10,9 +10,9 @@
 #include "Delauney/Delauney2D.h"
 #include "Delauney/PlanarGeometry.h"
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 namespace {
 

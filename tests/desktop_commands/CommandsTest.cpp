@@ -13,15 +13,15 @@
 #include <fstream>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/Editor.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "app/desktop/commands/PrebenchDxfDialog.h"
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 #include "post/Mac.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"

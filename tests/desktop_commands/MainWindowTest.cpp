@@ -18,9 +18,6 @@
 #include <memory>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "app/desktop/commands/PrebenchDxfDialog.h"
@@ -30,6 +27,9 @@
 #include "app/desktop/window/RecentFiles.h"
 #include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "cam/Cnc.h"
+#include "core/Units.h"
 
 StandInWindow::StandInWindow() {
   auto* central = new QWidget(this);

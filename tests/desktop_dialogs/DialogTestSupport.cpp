@@ -1,9 +1,9 @@
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 
-#include "app/core/Reg.h"
-#include "app/core/Units.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "cam/Cnc.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 #include "post/Mac.h"
 
 void DialogTest::SetUp() {

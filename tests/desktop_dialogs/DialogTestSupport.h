@@ -10,8 +10,8 @@
 #include <deque>
 #include <ostream>
 
-#include "app/core/RecorderFrontEnd.h"
 #include "app/desktop/dialogs/DialogSupport.h"
+#include "core/RecorderFrontEnd.h"
 #include "tests/support/TestSupport.h"
 
 class DialogTest : public ::testing::Test {

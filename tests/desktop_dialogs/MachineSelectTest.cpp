@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Reg.h"
 #include "app/desktop/commands/Editor.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpdateCheck.h"
+#include "core/Reg.h"
 #include "post/Mac.h"
 #include "post/TimeEstimate.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"

@@ -8,11 +8,11 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/dialogs/AboutDialog.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "view/View.h"
 

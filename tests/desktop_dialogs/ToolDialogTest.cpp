@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/core/Units.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpDown.h"
 #include "cam/Cnc.h"
+#include "core/Units.h"
 #include "post/Mac.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 

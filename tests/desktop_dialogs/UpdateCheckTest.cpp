@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/Reg.h"
 #include "app/desktop/dialogs/UpdateCheck.h"
+#include "core/Reg.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "tests/desktop_dialogs/TestHttpsServer.h"
 

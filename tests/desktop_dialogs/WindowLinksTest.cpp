@@ -13,12 +13,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/Units.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/ViewSettingsDialog.h"
 #include "app/desktop/window/MainWindow.h"
 #include "cam/Cnc.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "view/ThemeColors.h"

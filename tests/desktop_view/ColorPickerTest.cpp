@@ -5,11 +5,11 @@
 #include <QColorDialog>
 #include <QTimer>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/view/ViewColor.h"
 #include "app/desktop/view/ViewWidget.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/Units.h"
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
+#include "core/Units.h"
 #include "tests/desktop_view/ViewTestUtil.h"
 #include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"

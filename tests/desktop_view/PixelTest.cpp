@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/Units.h"
 #include "app/desktop/view/OffscreenRender.h"
 #include "app/desktop/view/SceneDraw.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/Units.h"
 #include "tests/desktop_view/ViewTestUtil.h"
 #include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"

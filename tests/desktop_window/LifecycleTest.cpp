@@ -2,9 +2,9 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "cam/Cnc.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "post/Mac.h"
 #include "tests/desktop_window/WindowFixture.h"
 

@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "tests/desktop_window/WindowFixture.h"
 #include "tests/support/FileLimit.h"
 

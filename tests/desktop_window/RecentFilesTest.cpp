@@ -2,10 +2,10 @@
 // the 25 keys.
 #include <gtest/gtest.h>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/window/RecentFiles.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "tests/support/TestSupport.h"
 
 class RecentFilesTest : public ::testing::Test {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/core/Units.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "tests/support/TestSupport.h"
 

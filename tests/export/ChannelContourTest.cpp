@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Cnc.h"
+#include "core/RecorderFrontEnd.h"
 #include "export/Wire.h"
 #include "model/PrebenchModel.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
+#include "core/RecorderFrontEnd.h"
 #include "export/Stl.h"
 #include "tests/support/TestSupport.h"
 

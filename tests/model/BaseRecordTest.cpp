@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/core/Units.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "model/BaseFields.h"
 #include "tests/support/FileLimit.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "MeshCheck.h"
-#include "app/core/RecorderFrontEnd.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/Bench.h"
 #include "model/PrebenchModel.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "MeshCheck.h"
-#include "app/core/RecorderFrontEnd.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/Channel.h"
 #include "model/MeshBuild.h"
 #include "model/PrebenchModel.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/core/Units.h"
+#include "core/Units.h"
 #include "post/Mac.h"
 #include "tests/support/FileLimit.h"
 #include "tests/support/Packed.h"

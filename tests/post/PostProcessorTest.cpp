@@ -4,12 +4,12 @@
 #include <memory>
 #include <sstream>
 
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/core/Reg.h"
+#include "core/Reg.h"
 #include "post/TimeEstimate.h"
 #include "tests/support/TestSupport.h"
 

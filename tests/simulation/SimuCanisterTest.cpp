@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
 #include "simulation/Simulation.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Cnc.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/Base.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"

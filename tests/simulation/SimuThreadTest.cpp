@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Reg.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Reg.h"
 #include "simulation/Simulation.h"
 
 namespace {

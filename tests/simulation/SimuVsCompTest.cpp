@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/RecorderFrontEnd.h"
 #include "cam/Cnc.h"
 #include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
+#include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/core/Units.h"
+#include "core/Units.h"
 #include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
 #include "view/View.h"

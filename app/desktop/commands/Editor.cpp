@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
 
 namespace {
 

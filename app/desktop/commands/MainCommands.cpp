@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/core/FrontEnd.h"
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/InputGuard.h"
+#include "core/FrontEnd.h"
 
 MainCommands::MainCommands(CommandHost& host)
     : QObject(host.Window()), host_(host), helpFolder_(QCoreApplication::applicationDirPath()) {

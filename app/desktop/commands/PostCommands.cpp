@@ -4,13 +4,13 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/Editor.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "cam/MillingResults.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "model/PrebenchModel.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"

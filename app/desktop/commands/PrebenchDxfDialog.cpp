@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/FileDialogs.h"
+#include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "export/Dxf.h"
 #include "export/Wire.h"
 #include "model/Base.h"

@@ -6,12 +6,12 @@
 #include <QTimer>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/FrontEnd.h"
 #include "export/ExportPrebench.h"
 #include "export/Stl.h"
 #include "model/PrebenchModel.h"

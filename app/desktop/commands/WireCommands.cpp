@@ -4,14 +4,14 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "app/desktop/commands/PrebenchDxfDialog.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "export/Dxf.h"
 #include "export/Wire.h"
 #include "model/PrebenchModel.h"

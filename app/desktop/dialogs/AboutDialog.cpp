@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/UpdateVersions.h"
+#include "core/UpdateVersions.h"
 #include "model/Base.h"
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {

@@ -15,14 +15,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/Editor.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/dialogs/UpdateCheck.h"
 #include "cam/RadJobs.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "post/TimeEstimate.h"
 #include "view/View.h"
 

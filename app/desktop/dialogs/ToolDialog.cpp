@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpDown.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Units.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpDown.h"
 #include "cam/Cnc.h"
+#include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "post/Mac.h"
 #include "post/ShippedMachines.h"
 

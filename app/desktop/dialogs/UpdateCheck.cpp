@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/UpdateVersions.h"
+#include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/UpdateVersions.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "app/core/FrontEnd.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/view/ViewWidget.h"
+#include "core/FrontEnd.h"
 #include "model/Base.h"
 #include "view/View.h"
 

@@ -9,9 +9,9 @@
 #include <deque>
 #include <vector>
 
-#include "app/core/FrontEnd.h"
 #include "app/desktop/frontend/MultiProgressBars.h"
 #include "app/desktop/frontend/StatusPanels.h"
+#include "core/FrontEnd.h"
 
 class QtFrontEnd final : public QObject, public IFrontEnd {
   Q_OBJECT

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/ConsoleFrontEnd.h"
-#include "app/core/Reg.h"
-#include "app/core/Units.h"
 #include "app/desktop/view/OffscreenRender.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "core/ConsoleFrontEnd.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"

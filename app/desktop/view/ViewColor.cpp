@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QColorDialog>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
 #include "app/desktop/view/ViewWidget.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 bool View_ParseCustomColorLine(const QString& line, QColor& out) {
   const int eq = line.indexOf('=');

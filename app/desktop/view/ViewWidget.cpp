@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/FrontEnd.h"
 #include "app/desktop/view/SceneDraw.h"
+#include "core/FrontEnd.h"
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
 #include "view/View.h"

@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <exception>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/Units.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
+#include "core/FrontEnd.h"
+#include "core/Units.h"
 
 namespace {
 

@@ -22,9 +22,6 @@
 #include <QUrl>
 
 #include "TriMesh/TriangleMesh.h"
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/commands/Commands.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
 #include "app/desktop/frontend/StatusPanels.h"
@@ -35,6 +32,9 @@
 #include "app/desktop/window/ViewLinks.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 

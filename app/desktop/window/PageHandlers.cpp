@@ -12,15 +12,15 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/ViewLinks.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 
 namespace {

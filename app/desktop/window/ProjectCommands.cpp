@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "app/core/FrontEnd.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
+#include "core/FrontEnd.h"
 #include "model/PrebenchModel.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <filesystem>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <QSlider>
 #include <QTabWidget>
 
-#include "app/core/Units.h"
 #include "app/desktop/view/JunctionSketch.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/App.h"
 #include "app/desktop/window/MainWindow.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/Units.h"
 #include "model/PrebenchModel.h"
 
 namespace {

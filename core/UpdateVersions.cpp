@@ -1,4 +1,4 @@
-#include "app/core/UpdateVersions.h"
+#include "core/UpdateVersions.h"
 
 #include <climits>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 
 class RecorderFrontEnd final : public IFrontEnd {
  public:

@@ -1,4 +1,4 @@
-#include "app/core/ConsoleFrontEnd.h"
+#include "core/ConsoleFrontEnd.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 
 namespace {
 

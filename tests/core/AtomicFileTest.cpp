@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 #include "tests/support/FileLimit.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/Units.h"
+#include "core/Units.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 
 bool Metric = false;
 

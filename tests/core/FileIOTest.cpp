@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 #include "tests/support/FileLimit.h"
 #include "tests/support/TestSupport.h"
 

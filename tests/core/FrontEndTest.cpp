@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/core/FrontEnd.h"
-#include "app/core/RecorderFrontEnd.h"
+#include "core/FrontEnd.h"
+#include "core/RecorderFrontEnd.h"
 
 TEST(StatusProgress, ScalesToTenThousandAndClampsToN) {
   RecorderFrontEnd rec;

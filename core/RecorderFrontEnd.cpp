@@ -1,4 +1,4 @@
-#include "app/core/RecorderFrontEnd.h"
+#include "core/RecorderFrontEnd.h"
 
 RecorderFrontEnd::RecorderFrontEnd() { fe_Install(this); }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 
 class ConsoleFrontEnd final : public IFrontEnd {
  public:

@@ -1,4 +1,4 @@
-#include "app/core/RecordFields.h"
+#include "core/RecordFields.h"
 
 #include <charconv>
 #include <cmath>

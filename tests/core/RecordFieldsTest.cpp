@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/core/RecordFields.h"
+#include "core/RecordFields.h"
 #include "tests/support/Packed.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/core/FileIO.h"
+#include "core/FileIO.h"
 
 #include <fcntl.h>
 #include <pthread.h>

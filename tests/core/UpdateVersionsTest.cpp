@@ -1,7 +1,7 @@
 // The versions file reader and the version comparison of the update check.
 #include <gtest/gtest.h>
 
-#include "app/core/UpdateVersions.h"
+#include "core/UpdateVersions.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/core/Reg.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "app/core/Reg.h"
+#include "core/Reg.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
-#include "app/core/FileIO.h"
-#include "app/core/RegKeys.h"
-#include "app/core/Units.h"
+#include "core/FileIO.h"
+#include "core/RegKeys.h"
+#include "core/Units.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/core/FrontEnd.h"
+#include "core/FrontEnd.h"
 
 #include <cmath>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/core/RecorderFrontEnd.h"
-#include "app/core/Units.h"
+#include "core/RecorderFrontEnd.h"
+#include "core/Units.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
