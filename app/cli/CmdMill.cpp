@@ -13,6 +13,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliLength.h"
+#include "app/cli/CliMilling.h"
 #include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
 #include "cam/CncFields.h"
@@ -30,6 +31,7 @@
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "verify/Verify.h"
 
 namespace {
 
@@ -54,27 +56,6 @@ const char* kUsage =
     "and its estimated machining time (settings Machine.RapidRate in mm/min and\n"
     "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). The files of a run are put\n"
     "in place all together or none of them. Ctrl+C or SIGTERM cancels the run.\n";
-
-// Reads a machine file given on the command line; the record keeps its defaults otherwise.
-bool LoadMachineFile(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open machine file '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  MAC m{};
-  const size_t got = std::fread(&m, 1, sizeof m, f);
-  std::fclose(f);
-  if (got != sizeof m || m.macVersion != MAC_VERSION) {
-    error = "'" + path + "' is not a machine file (52079 bytes, version 2)";
-    return false;
-  }
-  // A text without its terminating NUL would run past the field.
-  m.macHeader[sizeof m.macHeader - 1] = '\0';
-  m.macTail[sizeof m.macTail - 1] = '\0';
-  mac = m;
-  return true;
-}
 
 // The files the run will write, known once the model is built: one per block layer for a
 // part taller than one block or a plain channel, else one.
@@ -130,48 +111,14 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
-  reg_Init();
-  Metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
   if (jobs > 0) Rad_SetJobCount(jobs);
-
-  if (!tool.empty()) {
-    if (cnc.LoadCncParm(tool)) return cli_UsageError(cmd, "cannot load tool file '" + tool + "'");
-  } else {
-    cnc.LoadCncParmDefaults();
-  }
-  std::string why = field_CheckRanges(&static_cast<PARM&>(cnc), cnc_Fields());
-  if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
-  if (!machine.empty()) {
-    std::string error;
-    if (!LoadMachineFile(machine, error)) return cli_UsageError(cmd, error);
-  } else {
-    mac_Load();
-  }
-
   CPrebenchModel model;
-  if (b_OpenBase(model.base, project))
-    return cli_UsageError(cmd,
-                          "cannot open project file '" + project + "' (not a prebench project)");
-  why = field_CheckRanges(&model.base, base_Fields());
-  if (!why.empty()) return cli_UsageError(cmd, "project '" + project + "': " + why);
-  model.milling.stepOver = cnc.stepOver;
-  model.milling.toolRadius = cnc.toolRadius;
-  model.milling.cuttingLength = cnc.cuttingLength;
-  // The desktop keeps the block within the tool's reach on input; a file may not.
-  if (model.base.blockThickness > cnc.cuttingLength) {
-    std::fprintf(stderr, "Block thickness <= Cutting Length of tool: using %s\n",
-                 Units_curr(cnc.cuttingLength).c_str());
-    model.base.blockThickness = cnc.cuttingLength;
-  }
-  if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt) {
-    return cli_WorkFailed(cmd, "cannot build the prebench model of '" + project +
-                                   "' (prebench diameter below 300 mm or invalid values)");
-  }
+  if (const int rc = cli_PrepareMilling(cmd, {project, tool, machine}, units, model)) return rc;
   if (cli_CancelRequested()) return cli_Cancelled(cmd);
 
   // Every file the run will write is checked before the long calculation.
   std::vector<std::string> files = PlannedFiles(model.base, baseName);
-  why = cli_CheckOutputs(files, {project, tool, machine}, force);
+  std::string why = cli_CheckOutputs(files, {project, tool, machine}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
   why = mill_WorkTooLarge(model.base, cnc);
   if (!why.empty()) return cli_WorkFailed(cmd, why);
@@ -188,7 +135,9 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, why);
     files = written;
   }
-  const PP_OUTCOME out = pp_PostProcess(results, model.base, baseName, true);
+  // A program that would drive the tool through the block at rapid speed is never written.
+  const PP_OUTCOME out =
+      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base));
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(
