@@ -32,7 +32,15 @@ void simu_Cancel();
 // After Finished: the result mesh turned upside down inside its canister and moved beside
 // the model (radius and height of the prebench). The caller owns it; nullptr when the
 // triangulation was stopped (ESC) and no surface came of it.
-CTriangleMesh* simu_Finish(double radius, double height);
+CTriangleMesh* simu_Finish(double radius, double height, struct SIMU_PLACEMENT* placement = nullptr);
+
+// Where simu_Finish put the milled stock: its faces come first in the mesh, turned upside
+// down (180 degrees about X) and then moved by `shift`. A point (x, y, z) of the mesh stood
+// at (x, shift.y - y, shift.z - z) in the stock.
+struct SIMU_PLACEMENT {
+  size_t stockFaces = 0;
+  double shiftY = 0.0, shiftZ = 0.0;
+};
 
 // Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,
 // a run is already going or the run was aborted.

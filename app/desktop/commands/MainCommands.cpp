@@ -45,6 +45,7 @@ void MainCommands::Connect() {
   action("mnuFileExportSimu", &MainCommands::mnuFileExportSimuClick);
   action("mnuFileExportPrebench", &MainCommands::mnuFileExportClick);
   action("mnuHelp", &MainCommands::mnuHelpClick);
+  action("mnuViewDeviation", &MainCommands::mnuViewDeviationClick);
   // The main part of the Post Process split button opens its menu, as the arrow does.
   if (auto* pp = w->findChild<QToolButton*>("butPP"); pp && pp->menu()) {
     connect(pp, &QToolButton::clicked, pp, &QToolButton::showMenu, Qt::UniqueConnection);
