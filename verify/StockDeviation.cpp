@@ -42,9 +42,9 @@ class PartTop {
   double At(double x, double y) const {
     double top = std::nan("");
     if (cells_.empty()) return top;
-    const int i = static_cast<int>(std::floor((x - x0_) / cell_));
-    const int j = static_cast<int>(std::floor((y - y0_) / cell_));
-    if (i < 0 || j < 0 || i >= nx_ || j >= ny_) return top;
+    const double fi = std::floor((x - x0_) / cell_), fj = std::floor((y - y0_) / cell_);
+    if (!(fi >= 0.0 && fj >= 0.0 && fi < nx_ && fj < ny_)) return top;
+    const int i = static_cast<int>(fi), j = static_cast<int>(fj);
     for (size_t k : cells_[static_cast<size_t>(j) * nx_ + i]) {
       const VERIFY_TRI& t = tris_[k];
       const double ax = t[0].x, ay = t[0].y, bx = t[1].x, by = t[1].y, cx = t[2].x, cy = t[2].y;
@@ -61,7 +61,7 @@ class PartTop {
 
  private:
   int I(double v, double o, int n) const {
-    return std::clamp(static_cast<int>(std::floor((v - o) / cell_)), 0, n - 1);
+    return static_cast<int>(std::clamp(std::floor((v - o) / cell_), 0.0, double(n - 1)));
   }
   const std::vector<VERIFY_TRI>& tris_;
   double cell_, x0_ = 0.0, y0_ = 0.0;
