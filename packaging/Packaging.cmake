@@ -84,11 +84,11 @@ vorn_man_page(vornbase-cli "VORN Base command line: prebench models, tool paths 
 if(TARGET vornbase)
   vorn_man_page(vornbase "VORN Base desktop program: CAM for manhole prebenches")
   # Help finds the installed manual from the program's own folder.
-  file(RELATIVE_PATH vorn_program_to_doc /${VORN_PROGRAM_DIR} /${VORN_DOC_DIR})
+  file(RELATIVE_PATH VORN_DOC_DIR_FROM_PROGRAM_DIR /${VORN_PROGRAM_DIR} /${VORN_DOC_DIR})
   set_property(
     SOURCE ${PROJECT_SOURCE_DIR}/app/desktop/commands/ManualLocation.cpp TARGET_DIRECTORY
            vorn_desktop APPEND PROPERTY COMPILE_DEFINITIONS
-                               VORN_DOC_DIR_FROM_PROGRAM_DIR="${vorn_program_to_doc}")
+                               VORN_DOC_DIR_FROM_PROGRAM_DIR="${VORN_DOC_DIR_FROM_PROGRAM_DIR}")
 endif()
 get_property(vorn_man_pages GLOBAL PROPERTY VORN_MAN_PAGES)
 add_custom_target(vornbase-docs ALL DEPENDS ${vorn_man_pages} ${VORN_CHANGELOG_GZ})

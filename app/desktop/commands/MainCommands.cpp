@@ -15,7 +15,9 @@
 #include "core/FrontEnd.h"
 
 MainCommands::MainCommands(CommandHost& host)
-    : QObject(host.Window()), host_(host), helpFolder_(QString::fromStdString(
+    : QObject(host.Window()),
+      host_(host),
+      helpFolder_(QString::fromStdString(
           help_ManualFolder(QCoreApplication::applicationDirPath().toStdString()))) {
   setObjectName("mainCommands");
 }
