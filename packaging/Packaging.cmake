@@ -3,6 +3,7 @@
 #   lib/vornbase/            the programs, reached through symbolic links in bin/
 #   share/doc/vornbase/      HelpOnVORNBase.pdf (Help looks beside the executable first, as in
 #                            a build tree, then here), copyright, changelog.gz
+#   share/doc-base/          vornbase-manual: the manual in the documentation index
 #   share/man/man1/          vornbase.1.gz and vornbase-cli.1.gz, made from their --help
 #   share/vornbase/machines/ machine files for LinuxCNC and GRBL
 #   share/applications/, share/icons/, share/mime/packages/
@@ -98,6 +99,9 @@ set(vorn_linked_programs vornbase-cli)
 if(TARGET vornbase)
   install(TARGETS vornbase RUNTIME DESTINATION ${VORN_PROGRAM_DIR})
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HelpOnVORNBase.pdf DESTINATION ${VORN_DOC_DIR})
+  # Registers the manual with the system's documentation index (doc-base).
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/vornbase-manual.doc-base
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME vornbase-manual)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/vornbase.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/vornbase.svg
