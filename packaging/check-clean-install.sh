@@ -41,6 +41,12 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ ! -d "$base/usr" ]; then
   command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
   debootstrap --variant=minbase bookworm "$base" http://deb.debian.org/debian
+  # As an installed system has them: the point releases' updates and the security archive.
+  cat >"$base/etc/apt/sources.list" <<'EOF'
+deb http://deb.debian.org/debian bookworm main
+deb http://deb.debian.org/debian bookworm-updates main
+deb http://deb.debian.org/debian-security bookworm-security main
+EOF
 fi
 
 roots=()
