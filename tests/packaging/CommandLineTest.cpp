@@ -53,12 +53,10 @@ TEST(CommandLine, HelpWithoutDisplayListsVersionAndExitCodes) {
   }
 }
 
-// The version the programs report is the one the package and its changelog carry.
+// The version the programs report is the one the package carries (and its changelog names,
+// which the build checks).
 TEST(CommandLine, RunningVersionIsThePackageVersion) {
   EXPECT_EQ(upg_VersionText(upg_RunningVersion()), VORN_PROJECT_VERSION);
-  const std::string changelog =
-      testsupport::ReadText(testsupport::SourcePath("packaging/debian/changelog"));
-  EXPECT_EQ(changelog.rfind("vornbase (" VORN_PROJECT_VERSION ") ", 0), 0u) << changelog;
 }
 
 #ifdef VORN_DESKTOP_PATH
