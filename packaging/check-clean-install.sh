@@ -4,10 +4,10 @@
 #   1. without PACKAGE.deb: this source tree is copied into a fresh chroot, where
 #      scripts/setup-deps.sh and scripts/package.sh build the package (so a missing build
 #      dependency shows here);
-#   2. lintian (Debian 12's) checks the package: any error or warning fails;
-#   3. another fresh chroot installs it with apt-get and runs the programs there:
+#   2. another fresh chroot installs it with apt-get and runs the programs there:
 #      --help and --version, a model exported as STL, the manual, the machine files, the
-#      manual pages and the desktop program's offscreen render command under a virtual display.
+#      manual pages and the desktop program's offscreen render command under a virtual display;
+#   3. lintian (Debian 12's) checks the package there: any error or warning fails.
 #
 #   packaging/check-clean-install.sh [PACKAGE.deb] [CHROOT_DIR]
 #
@@ -93,10 +93,6 @@ cp "$deb" "$root/tmp/"
 pkg="/tmp/$(basename "$deb")"
 in_root "$root" apt-get update -q
 
-echo "--- lintian"
-in_root "$root" apt-get install -y -q --no-install-recommends lintian
-in_root "$root" lintian --fail-on error,warning --display-info "$pkg"
-
 echo "--- installing with apt-get"
 in_root "$root" apt-get install -y -q "$pkg"
 echo "--- --help and --version (no display)"
@@ -117,4 +113,8 @@ in_root "$root" apt-get install -y -q --no-install-recommends xvfb xauth
 in_root "$root" xvfb-run -a -s "-screen 0 1280x1024x24" vornbase --render /tmp/check.PRE \
   -o /tmp/check.png --size 640x480 --view iso
 ls -l "$root/tmp/check.png"
+# Last, so that lintian's own dependencies cannot stand in for one the package lacks.
+echo "--- lintian"
+in_root "$root" apt-get install -y -q --no-install-recommends lintian
+in_root "$root" lintian --fail-on error,warning --display-info "$pkg"
 echo "clean install: all checks passed"
