@@ -119,6 +119,34 @@ struct JOB_RESULT {
   size_t cutSeg = SIZE_MAX, plungeSeg = SIZE_MAX;
 };
 
+// Cuts a move down to the part of it over the square [-w, w] in X and Y (the block with room
+// for the tool): a move of kilometres typed by hand is measured on the stretch that matters,
+// in numbers small enough to stay exact. false = it never comes over the square.
+bool ClipToBox(CVec3& a, CVec3& b, double w) {
+  double t0 = 0.0, t1 = 1.0;
+  const CVec3 d = b - a;
+  const double p[4] = {-d.x, d.x, -d.y, d.y};
+  const double q[4] = {a.x + w, w - a.x, a.y + w, w - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  if (t0 > 0.0 || t1 < 1.0) {
+    const CVec3 from = a;
+    a = from + d * t0;
+    b = from + d * t1;
+  }
+  return true;
+}
+
 // Straight pieces of the program; moves that start at an unknown place are judged here.
 std::vector<SEG> Segments(const GC_PROGRAM& p, const VERIFY_SETUP& s,
                           std::vector<VERIFY_HIT>& unknown) {
@@ -160,12 +188,15 @@ std::vector<SEG> Segments(const GC_PROGRAM& p, const VERIFY_SETUP& s,
       gc_ArcPoints(arc, kArcChord, pts);
       CVec3 prev = a;
       for (const CVec3& q : pts) {
-        segs.push_back({prev, q, static_cast<int>(k), false, false});
+        CVec3 from = prev, to = q;
+        if (ClipToBox(from, to, s.blockHalfWidth + s.toolRadius + 1.0))
+          segs.push_back({from, to, static_cast<int>(k), false, false});
         prev = q;
       }
       continue;
     }
     const bool plunge = a.x == b.x && a.y == b.y && b.z < a.z;
+    if (!ClipToBox(a, b, s.blockHalfWidth + s.toolRadius + 1.0)) continue;  // nowhere near
     segs.push_back({a, b, static_cast<int>(k), rapid, plunge});
   }
   return segs;

@@ -157,3 +157,15 @@ TEST(Verify, PostCheckNamesTheRapidThatTouchesTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A move of kilometres typed by hand is measured where it crosses the block, exactly.
+TEST(Verify, AMoveFromFarAwayIsMeasuredWhereItCrossesTheBlock) {
+  const VERIFY_REPORT r = Check("G0 Z30\nG0 X99999999999 Y0\nG1 Z12\nX-99999 Y0\nG0 Z30\n");
+  EXPECT_EQ(r.deepestCut.line, 4);
+  EXPECT_NEAR(r.deepestCut.depth, 8.0, 1e-3);  // from the block top at 20 down to 12
+  EXPECT_LT(r.gouge.depth, 0.0);               // 2 mm clear of the plate
+}
+
+}  // namespace
