@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/SegmentDistance.h"
+
 namespace {
 
 double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
@@ -29,35 +31,6 @@ CVec3 ClosestOnTriangle(const CVec3& p, const CVec3& a, const CVec3& b, const CV
   if (!(std::fabs(sum) > 0.0)) return a;  // a degenerate triangle: its corners and edges count
   const double v = vb / sum, w = vc / sum;
   return a + ab * v + ac * w;
-}
-
-// Squared distance between segments [p1, q1] and [p2, q2].
-double SegmentSegment2(const CVec3& p1, const CVec3& q1, const CVec3& p2, const CVec3& q2) {
-  const CVec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-  const double a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
-  double s = 0.0, t = 0.0;
-  if (a <= 1e-300 && e <= 1e-300) return r.Dot(r);
-  if (a <= 1e-300) {
-    t = Clamp01(f / e);
-  } else {
-    const double c = d1.Dot(r);
-    if (e <= 1e-300) {
-      s = Clamp01(-c / a);
-    } else {
-      const double b = d1.Dot(d2), denom = a * e - b * b;
-      s = denom > 0.0 ? Clamp01((b * f - c * e) / denom) : 0.0;
-      t = (b * s + f) / e;
-      if (t < 0.0) {
-        t = 0.0;
-        s = Clamp01(-c / a);
-      } else if (t > 1.0) {
-        t = 1.0;
-        s = Clamp01((b - c) / a);
-      }
-    }
-  }
-  const CVec3 d = (p1 + d1 * s) - (p2 + d2 * t);
-  return d.Dot(d);
 }
 
 // Whether the segment passes through the triangle.
@@ -91,7 +64,8 @@ double verify_SegmentTriangle(const CVec3& p, const CVec3& q, const VERIFY_TRI& 
   const CVec3 dp = p - ClosestOnTriangle(p, t[0], t[1], t[2]);
   const CVec3 dq = q - ClosestOnTriangle(q, t[0], t[1], t[2]);
   double best2 = std::min(dp.Dot(dp), dq.Dot(dq));
-  for (int k = 0; k < 3; ++k) best2 = std::min(best2, SegmentSegment2(p, q, t[k], t[(k + 1) % 3]));
+  for (int k = 0; k < 3; ++k)
+    best2 = std::min(best2, geo_SegmentSegmentDist2(p, q, t[k], t[(k + 1) % 3]));
   return std::sqrt(best2);
 }
 
