@@ -91,10 +91,19 @@ class Stock {
     const int jb = std::min(j1 - 1, Hi(std::max(A.y, B.y) + r_));
     const int ia = Lo(std::min(A.x, B.x) - r_), ib = Hi(std::max(A.x, B.x) + r_);
     double deepest = 0.0;
+    const double ux = B.x - A.x, uy = B.y - A.y, uu = ux * ux + uy * uy;
+    const double zLow = std::min(A.z, B.z);
     for (int j = ja; j <= jb; ++j) {
       const double y = X(j);
       float* row = &h_[static_cast<size_t>(j) * n_];
       for (int i = ia; i <= ib; ++i) {
+        // Outside the swept footprint, or stock already below the lowest the ball can reach
+        // over this point: nothing to do.
+        const double qx = X(i) - A.x, qy = y - A.y;
+        const double t = uu > 0.0 ? std::clamp((qx * ux + qy * uy) / uu, 0.0, 1.0) : 0.0;
+        const double hx = qx - t * ux, hy = qy - t * uy, h2 = hx * hx + hy * hy;
+        if (h2 > r2) continue;
+        if (row[i] <= zLow - std::sqrt(r2 - h2) + kTouch) continue;
         const double z = CapsuleLowest(X(i), y, A, B, r2);
         const double depth = row[i] - z;
         if (depth > kTouch) {
@@ -527,7 +536,7 @@ VERIFY_SETUP verify_Setup(const BASE& b, double blockTop) {
   s.blockTop = blockTop;
   // Wide enough for every pass around the part: the perimeter runs a tool radius outside it.
   s.blockHalfWidth = b.radius + 2.0 * cnc.toolRadius + 1.0;
-  s.resolution = 1.0;
+  s.resolution = 2.0;
   s.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return s;
 }

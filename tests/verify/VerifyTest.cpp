@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/Base.h"
+#include "tests/support/RefDistance.h"
 #include "verify/DeviationMap.h"
 #include "verify/Verify.h"
 
@@ -166,6 +167,29 @@ TEST(Verify, AMoveFromFarAwayIsMeasuredWhereItCrossesTheBlock) {
   EXPECT_EQ(r.deepestCut.line, 4);
   EXPECT_NEAR(r.deepestCut.depth, 8.0, 1e-3);  // from the block top at 20 down to 12
   EXPECT_LT(r.gouge.depth, 0.0);               // 2 mm clear of the plate
+}
+
+}  // namespace
+
+namespace {
+
+// The exact segment-to-triangle distance against points sampled along the segment.
+TEST(Verify, SegmentTriangleDistanceMatchesSampling) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  for (int trial = 0; trial < 300; ++trial) {
+    const VERIFY_TRI t{CVec3(u(rng), u(rng), u(rng)), CVec3(u(rng), u(rng), u(rng)),
+                       CVec3(u(rng), u(rng), u(rng))};
+    CVec3 a(u(rng), u(rng), u(rng)), b(u(rng), u(rng), u(rng));
+    if (trial % 3 == 0) b = a + CVec3(0.01 * u(rng), 0.01 * u(rng), 0.01 * u(rng));  // short
+    const double exact = verify_SegmentTriangle(a, b, t);
+    double sampled = 1e300;
+    const int n = 4000;
+    for (int s = 0; s <= n; ++s)
+      sampled = std::min(sampled, testref::PointTriangle(a + (b - a) * (double(s) / n), t));
+    EXPECT_LE(exact, sampled + 1e-9) << trial;
+    EXPECT_GE(exact, sampled - (b - a).Length() / n - 1e-9) << trial;
+  }
 }
 
 }  // namespace
