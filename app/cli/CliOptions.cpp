@@ -9,8 +9,11 @@
 #include <cstring>
 
 #include "app/cli/CliLength.h"
+#include "cam/Cnc.h"
 #include "core/ConsoleFrontEnd.h"
 #include "core/FileIO.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 
 const char* const kCliExitCodes =
     "Exit codes: 0 the work was done and every file written completely; 1 the work failed\n"
@@ -138,6 +141,25 @@ std::string cli_CheckOutputs(const std::vector<std::string>& outputs,
       return "'" + out + "' exists; use --force to replace it";
   }
   return std::string();
+}
+
+std::string cli_AppFileProblem(const std::string& path, const std::string& what,
+                               const std::string& remedy) {
+  const std::string why = div_WhyHeld(path);
+  if (why.empty()) return why;
+  return "the " + what + " '" + path + "' cannot be used: " + why + "; " + remedy;
+}
+
+std::string cli_LoadSettings() {
+  reg_Init();  // the commands never write the settings
+  return cli_AppFileProblem(div_GetAppFolderFileName(".SETTINGS"), "settings file",
+                            "repair or remove it (the desktop program asks before replacing it)");
+}
+
+std::string cli_LoadDefaultTool() {
+  cnc.LoadCncParmDefaults();
+  return cli_AppFileProblem(Cnc::DefaultFileName(), "default tool file",
+                            "give a tool file with --tool, or repair or remove it");
 }
 
 bool cli_ParseInRange(const std::string& text, double lo, double hi, double& value) {

@@ -28,6 +28,7 @@
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
+#include "post/MacFields.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
 
@@ -54,27 +55,6 @@ const char* kUsage =
     "and its estimated machining time (settings Machine.RapidRate in mm/min and\n"
     "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). The files of a run are put\n"
     "in place all together or none of them. Ctrl+C or SIGTERM cancels the run.\n";
-
-// Reads a machine file given on the command line; the record keeps its defaults otherwise.
-bool LoadMachineFile(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open machine file '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  MAC m{};
-  const size_t got = std::fread(&m, 1, sizeof m, f);
-  std::fclose(f);
-  if (got != sizeof m || m.macVersion != MAC_VERSION) {
-    error = "'" + path + "' is not a machine file (52079 bytes, version 2)";
-    return false;
-  }
-  // A text without its terminating NUL would run past the field.
-  m.macHeader[sizeof m.macHeader - 1] = '\0';
-  m.macTail[sizeof m.macTail - 1] = '\0';
-  mac = m;
-  return true;
-}
 
 // The files the run will write, known once the model is built: one per block layer for a
 // part taller than one block or a plain channel, else one.
@@ -130,28 +110,34 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
-  reg_Init();
+  if (std::string problem = cli_LoadSettings(); !problem.empty())
+    return cli_UsageError(cmd, problem);
   Metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
   if (jobs > 0) Rad_SetJobCount(jobs);
 
   if (!tool.empty()) {
-    if (cnc.LoadCncParm(tool)) return cli_UsageError(cmd, "cannot load tool file '" + tool + "'");
-  } else {
-    cnc.LoadCncParmDefaults();
+    std::string why;
+    if (cnc.LoadCncParm(tool, &why))
+      return cli_UsageError(cmd, "cannot load tool file '" + tool + "': " + why);
+  } else if (std::string problem = cli_LoadDefaultTool(); !problem.empty()) {
+    return cli_UsageError(cmd, problem);
   }
-  std::string why = field_CheckRanges(&static_cast<PARM&>(cnc), cnc_Fields());
+  std::string why = cnc_CheckValues(cnc);
   if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
   if (!machine.empty()) {
     std::string error;
-    if (!LoadMachineFile(machine, error)) return cli_UsageError(cmd, error);
+    if (mac_ReadFile(machine, mac, &error)) return cli_UsageError(cmd, error);
   } else {
     mac_Load();
+    const std::string problem =
+        cli_AppFileProblem(mac_FileName(), "machine file",
+                           "give a machine file with --machine, or repair or remove it");
+    if (!problem.empty()) return cli_UsageError(cmd, problem);
   }
 
   CPrebenchModel model;
-  if (b_OpenBase(model.base, project))
-    return cli_UsageError(cmd,
-                          "cannot open project file '" + project + "' (not a prebench project)");
+  if (ch_LoadData(model.base, project, &why))
+    return cli_UsageError(cmd, "cannot open project file '" + project + "': " + why);
   why = field_CheckRanges(&model.base, base_Fields());
   if (!why.empty()) return cli_UsageError(cmd, "project '" + project + "': " + why);
   model.milling.stepOver = cnc.stepOver;

@@ -71,7 +71,8 @@ int Run(const std::vector<std::string>& args) {
   why = cli_CheckOutputs({output}, {input}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
 
-  reg_Init();  // "Simulation.res" and "UseTask"; the command never writes the settings
+  if (const std::string problem = cli_LoadSettings(); !problem.empty())
+    return cli_UsageError(cmd, problem);
   if (resolution < 0) resolution = simu_ResolutionSetting();
   Rad_SetJobCount(jobs);
   simu_SetJobRequest(jobs);

@@ -60,9 +60,11 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
     return rec;
   }
   rec->base = std::make_unique<BASE>();
-  if (ch_LoadData(*rec->base, path)) {
+  std::string why;
+  if (ch_LoadData(*rec->base, path, &why)) {
     *error = "'" + path + "' is neither a project file (" + std::to_string(sizeof(BASE)) +
-             " bytes, version " + std::to_string(BASE_VERSION) + ") nor a tool file";
+             " bytes, version " + std::to_string(BASE_VERSION) +
+             ") nor a tool or machine file: " + why;
     return nullptr;
   }
   rec->fields = &base_Fields();
