@@ -224,10 +224,7 @@ bool Cnc::LoadCncParm(const std::string& path, std::string* why) {
 
 std::string Cnc::DefaultFileName() { return div_GetAppFolderFileName(".CNC"); }
 
-bool Cnc::SaveCncParmAsDefault() {
-  div_ReleaseFile(DefaultFileName());
-  return SaveCncParmAs(DefaultFileName());
-}
+bool Cnc::SaveCncParmAsDefault() { return SaveCncParmAs(DefaultFileName()); }
 
 std::string Cnc::LoadCncParmDefaults() {
   const std::string path = DefaultFileName();

@@ -129,8 +129,7 @@ struct Cnc : PARM {
   bool LoadCncParm(const std::string& path, std::string* why = nullptr);
   // div_GetAppFolderFileName(".CNC").
   static std::string DefaultFileName();
-  // The user's "Set as default": replaces the default tool file even when it was held back
-  // as unusable at loading.
+  // Refused while the default tool file is held back as unusable (div_HoldFile).
   bool SaveCncParmAsDefault();
   // Loads the default tool file, else the defaults. Returns an empty string when the file
   // was loaded or is missing; when it is unusable, the message for the user (the file is

@@ -649,6 +649,19 @@ std::string div_WhyNotWritable(const std::string& path) {
   return why;
 }
 
+std::string div_WhyNotOutput(const std::string& out, const std::vector<std::string>& inputs,
+                             bool replace) {
+  for (const std::string& in : inputs)
+    if (!in.empty() && div_SameFile(in, out))
+      return "the output '" + out + "' is the input file '" + in + "'; choose another name";
+  const std::string why = div_WhyNotWritable(out);
+  if (!why.empty()) return "cannot write '" + out + "': " + why;
+  struct stat st;
+  if (!replace && ::stat(out.c_str(), &st) == 0)
+    return "'" + out + "' exists; use --force to replace it";
+  return std::string();
+}
+
 bool div_SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;

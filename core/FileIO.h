@@ -106,6 +106,11 @@ const std::string& div_LastWriteError();
 // Why path cannot be replaced by a writer ("is a folder", "is read-only", ...), or an empty
 // string when it can (it need not exist). Links are followed.
 std::string div_WhyNotWritable(const std::string& path);
+// Why `out` cannot be written as a command's output, checked before any work: it is one of
+// the inputs, exists while `replace` is false, is a folder, device, pipe or read-only file,
+// or lies in a missing folder. An empty string when it can be written.
+std::string div_WhyNotOutput(const std::string& out, const std::vector<std::string>& inputs,
+                             bool replace);
 // True when both names lead to the same existing file (links followed).
 bool div_SameFile(const std::string& a, const std::string& b);
 

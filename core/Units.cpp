@@ -148,7 +148,9 @@ std::string div_GetAppFolder() {
   static std::string shown;
   if (why != shown) {
     shown = why;
-    eah_Message("AppFolder Error: " + why);
+    eah_Message("AppFolder Error: " + why +
+                "\nThe settings, the default prebench, the default tool and the machine file are "
+                "neither read nor written anywhere else.");
   }
   return std::string();
 }

@@ -131,14 +131,8 @@ std::string cli_WhyNotReadable(const std::string& path) {
 std::string cli_CheckOutputs(const std::vector<std::string>& outputs,
                              const std::vector<std::string>& inputs, bool force) {
   for (const std::string& out : outputs) {
-    for (const std::string& in : inputs)
-      if (!in.empty() && div_SameFile(in, out))
-        return "the output '" + out + "' is the input file '" + in + "'; choose another name";
-    const std::string why = div_WhyNotWritable(out);
-    if (!why.empty()) return "cannot write '" + out + "': " + why;
-    struct stat st;
-    if (!force && ::stat(out.c_str(), &st) == 0)
-      return "'" + out + "' exists; use --force to replace it";
+    const std::string why = div_WhyNotOutput(out, inputs, force);
+    if (!why.empty()) return why;
   }
   return std::string();
 }

@@ -70,10 +70,10 @@ void TfrmMain::ShowLoadedRecord() {
 
 void TfrmMain::LoadProject(const QString& path) {
   model_->ReleaseMeshes();
-  if (b_OpenBase(model_->base, Utf8(path))) {
+  std::string why;
+  if (ch_LoadData(model_->base, Utf8(path), &why)) {
     // The record is as it was; the meshes come back with the rebuild.
-    eah_Message("The prebench file " + Utf8(path) +
-                " could not be opened (missing, unreadable or not a prebench file).");
+    eah_Message("The prebench file " + Utf8(path) + " could not be opened: " + why + ".");
     ShowLoadedRecord();
     return;
   }
