@@ -645,6 +645,8 @@ std::string div_WhyNotWritable(const std::string& path) {
       why = "the folder " + Quote(folder) + " does not exist";
     else if (!S_ISDIR(st.st_mode))
       why = Quote(folder) + " is not a folder";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+      why = "the folder " + Quote(folder) + " is not writable (" + std::strerror(errno) + ")";
   }
   return why;
 }

@@ -255,7 +255,8 @@ std::unique_ptr<AtomicFile> WriteFile(PP_OUTCOME& out, const std::string& file,
   }
   body();
   std::unique_ptr<AtomicFile> done = WriteTail();
-  if (done->Failed()) {
+  // Closed now, not at the commit: a thousand layers must not hold a thousand descriptors.
+  if (!done->Close()) {
     eah_Message("Can't complete post processor file:\n" + file + "\n" + done->Error());
     out.error = done->Error();
     ++out.failed;
@@ -266,12 +267,12 @@ std::unique_ptr<AtomicFile> WriteFile(PP_OUTCOME& out, const std::string& file,
 
 // Puts every written file in place, or none of them.
 void CommitAll(PP_OUTCOME& out, std::vector<std::unique_ptr<AtomicFile>>& done,
-               const std::vector<std::string>& files) {
+               const std::vector<std::string>& files, const std::vector<std::string>& stale) {
   if (out.failed != 0) return;  // the others are dropped with `done`
   std::vector<AtomicFile*> all;
   for (auto& f : done) all.push_back(f.get());
   std::string error;
-  if (!div_CommitAll(all, &error)) {
+  if (!div_CommitAll(all, &error, stale)) {
     eah_Message("Can't complete post processor file:\n" + error);
     out.error = error;
     out.failed = static_cast<int>(files.size());
@@ -283,7 +284,7 @@ void CommitAll(PP_OUTCOME& out, std::vector<std::unique_ptr<AtomicFile>>& done,
 }  // namespace
 
 PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::string& baseName,
-                          bool overwrite) {
+                          bool overwrite, const std::vector<std::string>& stale) {
   PP_OUTCOME out;
   if (r.calculating || !r.HasPaths()) return out;
   const std::vector<std::string> files = pp_OutputFiles(r, baseName);
@@ -307,7 +308,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
             pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastPath);
           }
         }));
-    CommitAll(out, done, files);
+    CommitAll(out, done, files, stale);
     return out;
   }
   pbarStatus_Init("Writing post processor files...", static_cast<int>(files.size()));
@@ -330,7 +331,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
           }
         }));
   }
-  CommitAll(out, done, files);
+  CommitAll(out, done, files, stale);
   pbarStatus_Term();
   return out;
 }

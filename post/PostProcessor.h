@@ -49,6 +49,8 @@ struct PP_OUTCOME {
 // (single block) or one file per layer; the layer files are put in place all together or
 // not at all. Asks before replacing the single file unless
 // `overwrite` is set; layer files are replaced without a question. Does nothing when there
-// is no path or a calculation is running.
+// is no path or a calculation is running. The files in `stale` (an earlier run's layers
+// beyond the new set) are removed in the same commit.
 PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,
-                          const std::string& baseName, bool overwrite = false);
+                          const std::string& baseName, bool overwrite = false,
+                          const std::vector<std::string>& stale = {});

@@ -94,7 +94,17 @@ bool CliParser::Parse(const std::vector<std::string>& args, std::vector<std::str
       return false;
     }
     if (o->flag) *o->flag = true;
-    if (o->choice) *o->choice = o->choiceValue;
+    if (o->choice) {
+      // Two flags of one choice contradict each other; the last one silently winning
+      // would write what the user did not ask for.
+      for (const auto& [target, given] : chosen_)
+        if (target == o->choice && given != name) {
+          error_ = given + " and " + name + " exclude each other";
+          return false;
+        }
+      chosen_.emplace_back(o->choice, name);
+      *o->choice = o->choiceValue;
+    }
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // The one option parser and the one set of exit codes and message forms of every command,
 // so the commands cannot drift apart.
 #include <string>
+#include <utility>
 #include <vector>
 
 // Exit codes, the same fault giving the same code in every command.
@@ -43,6 +44,7 @@ class CliParser {
 
   std::string command_;
   std::vector<Option> options_;
+  std::vector<std::pair<int*, std::string>> chosen_;  // choices given, with the flag used
   std::string error_;
 };
 

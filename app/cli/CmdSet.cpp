@@ -61,8 +61,8 @@ int Run(const std::vector<std::string>& args) {
       std::snprintf(limit, sizeof limit, "%g mm", cnc.cuttingLength);
       const FieldDef* thickness = field_Find(*rec->fields, "blockThickness");
       return cli_UsageError(cmd, "blockThickness = " + field_Get(rec->Data(), *thickness) +
-                                     " is above the cutting length of the default tool (" +
-                                     limit + "); nothing written");
+                                     " is above the cutting length of the default tool (" + limit +
+                                     "); nothing written");
     }
     // The form's input rules, once for the whole record, before it is saved.
     cli_ApplyInputRules(*rec->base, named);
