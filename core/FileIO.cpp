@@ -468,9 +468,9 @@ bool div_CommitAll(const std::vector<AtomicFile*>& files, std::string* error,
   for (const std::string& folder : folders) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
     locks.push_back(fd);
+    std::string reason;
+    if (!div_LockExclusive(fd, &reason) && reason == "cancelled") fail("cancelled");
   }
 
   {
@@ -668,6 +668,23 @@ bool div_SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool div_LockExclusive(int fd, std::string* why) {
+  // Signal handlers restart system calls, so a blocking flock would outlast a Ctrl+C.
+  for (int round = 0;; ++round) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      if (why) *why = std::strerror(errno);
+      return false;
+    }
+    bool (*cancelled)() = g_cancelCheck.load();
+    if (cancelled && cancelled()) {
+      if (why) *why = "cancelled";
+      return false;
+    }
+    ::usleep(round < 20 ? 5000 : 50000);
+  }
 }
 
 void div_RemoveTemporaries() {

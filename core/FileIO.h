@@ -114,6 +114,11 @@ std::string div_WhyNotOutput(const std::string& out, const std::vector<std::stri
 // True when both names lead to the same existing file (links followed).
 bool div_SameFile(const std::string& a, const std::string& b);
 
+// Takes an exclusive advisory lock (flock) on an open file, waiting while another process
+// holds it. The wait polls, so Ctrl+C or SIGTERM (the cancel check) ends it: false then, as
+// on any other failure, with the reason ("cancelled", or the system's) in *why.
+bool div_LockExclusive(int fd, std::string* why);
+
 // Removes every live temporary. Async-signal-safe: for a signal handler that ends the
 // process.
 void div_RemoveTemporaries();

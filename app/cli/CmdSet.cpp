@@ -29,6 +29,7 @@ int Run(const std::vector<std::string>& args) {
   // then reads this one's result, so neither change is lost.
   CliFileLock lock;
   why = lock.Acquire(path);
+  if (!why.empty() && cli_CancelRequested()) return cli_Cancelled(cmd);
   if (!why.empty()) return cli_UsageError(cmd, why);
 
   std::string error;

@@ -6,7 +6,7 @@
 namespace {
 
 APP_VER V(int major, int minor, int build) {
-  return APP_VER{UPG_PRODUCT_VORNBASE, major, minor, build, ""};
+  return APP_VER{UPG_PRODUCT_VORNBASE, major, minor, build, "", ""};
 }
 
 TEST(UpdateVersions, EntryWithCommentAndSecondTextLine) {
