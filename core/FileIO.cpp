@@ -523,8 +523,12 @@ bool div_CommitAll(const std::vector<AtomicFile*>& files, std::string* error,
       }
     }
     if (!why.empty()) {
-      for (size_t j = 0; j < renamed; ++j) {
-        if (!backups[j].empty()) {
+      for (size_t j = 0; j < files.size(); ++j) {
+        if (j >= renamed) {
+          // Never replaced: its backup is not needed.
+          if (!backups[j].empty()) ::unlink(backups[j].c_str());
+          backups[j].clear();
+        } else if (!backups[j].empty()) {
           if (::rename(backups[j].c_str(), files[j]->target_.c_str()) == 0) backups[j].clear();
         } else {
           ::unlink(files[j]->target_.c_str());  // it did not exist before the set
@@ -532,13 +536,16 @@ bool div_CommitAll(const std::vector<AtomicFile*>& files, std::string* error,
       }
       for (size_t j = 0; j < asideFrom.size(); ++j)
         if (::rename(asideTo[j].c_str(), asideFrom[j].c_str()) == 0) asideTo[j].clear();
+      // What could not be put back stays where it is and is named, never deleted.
       for (const std::string& b : backups)
         if (!b.empty()) why += "; the old contents are kept in " + Quote(b);
+      for (const std::string& a : asideTo)
+        if (!a.empty()) why += "; an earlier file is kept as " + Quote(a);
+    } else {
+      for (const std::string& b : backups)
+        if (!b.empty()) ::unlink(b.c_str());
+      for (const std::string& a : asideTo) ::unlink(a.c_str());
     }
-    for (const std::string& b : backups)
-      if (!b.empty() && why.empty()) ::unlink(b.c_str());
-    for (const std::string& a : asideTo)
-      if (!a.empty() && why.empty()) ::unlink(a.c_str());
     for (size_t i = 0; i < files.size(); ++i) {
       AtomicFile* f = files[i];
       if (i < renamed && why.empty()) f->temp_.clear();
