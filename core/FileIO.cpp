@@ -276,6 +276,8 @@ std::string KeepOldContents(const std::string& target, const std::string& folder
 
 // A file held back at loading is refused under its own name and under any link to it.
 static std::string WhyHeldAt(const std::string& name, const std::string& target) {
+  struct stat st;
+  if (::lstat(target.c_str(), &st) != 0) return std::string();  // gone: nothing to lose
   std::string held = div_WhyHeld(name);
   if (held.empty() && target != name) held = div_WhyHeld(target);
   if (held.empty()) return held;
@@ -616,7 +618,11 @@ void div_ReleaseFile(const std::string& path) {
 std::vector<HELD_FILE> div_HeldFiles() {
   HeldFiles& h = Held();
   std::lock_guard<std::mutex> guard(h.lock);
-  return h.files;
+  std::vector<HELD_FILE> present;
+  struct stat st;
+  for (const HELD_FILE& f : h.files)
+    if (::lstat(f.path.c_str(), &st) == 0) present.push_back(f);
+  return present;
 }
 
 std::string div_WhyHeld(const std::string& path) {

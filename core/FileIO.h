@@ -91,6 +91,7 @@ struct HELD_FILE {
   std::string path;
   std::string reason;
 };
+// The held files that still exist (one removed meanwhile has nothing left to lose).
 std::vector<HELD_FILE> div_HeldFiles();
 // Why the file is held, or an empty string.
 std::string div_WhyHeld(const std::string& path);
