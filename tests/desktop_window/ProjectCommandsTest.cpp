@@ -216,9 +216,10 @@ TEST_F(WindowTest, CommandLineProjectThatCannotBeReadKeepsNoName) {
   testsupport::WriteBytes(cut, std::vector<unsigned char>(sample.begin(), sample.end() - 1));
   const std::string fifo = dir.File("fifo.PRE");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::pair<std::string, const char*> cases[] = {{cut, "it is 110726 bytes long"},
-                                                       {fifo, "it is not a regular file"},
-                                                       {dir.File("missing.PRE"), "no such file"}};
+  const std::pair<std::string, const char*> cases[] = {
+      {cut, "it is 110726 bytes long; a project file has 110727 (damaged or cut short)"},
+      {fifo, "it is not a regular file"},
+      {dir.File("missing.PRE"), "no such file"}};
   for (const auto& [path, reason] : cases) {
     fe().ResetScript();
     Reopen_Clear();
