@@ -54,8 +54,10 @@ const char* kUsage =
     "  --force               replace an existing picture\n"
     "\n"
     "Progress goes to stderr. Exit code 0 when the picture was written, 1 when the project\n"
-    "could not be built or drawn or the picture not written, 2 on bad usage. A picture is\n"
-    "written whole or not at all.\n";
+    "could not be built or drawn or the picture not written, 2 on bad usage or an input or\n"
+    "output that cannot be used (a missing or damaged project, tool, settings or view file, a\n"
+    "value out of range, a picture that exists without --force, a read-only file, a pipe or a\n"
+    "folder as output). A picture is written whole or not at all.\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "vornbase --render: %s\n", message.c_str());
