@@ -13,6 +13,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliLength.h"
+#include "app/cli/CliMilling.h"
 #include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
 #include "cam/CncFields.h"
@@ -29,9 +30,9 @@
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
-#include "post/MacFields.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "verify/Verify.h"
 
 namespace {
 
@@ -136,56 +137,14 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
-  if (std::string problem = cli_LoadSettings(); !problem.empty())
-    return cli_UsageError(cmd, problem);
-  if (const std::string problem = te_SettingsProblem(); !problem.empty())
-    return cli_UsageError(cmd, problem);
-  Metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
   if (jobs > 0) Rad_SetJobCount(jobs);
-
-  if (!tool.empty()) {
-    std::string why;
-    if (cnc.LoadCncParm(tool, &why))
-      return cli_UsageError(cmd, "cannot load tool file '" + tool + "': " + why);
-  } else if (std::string problem = cli_LoadDefaultTool(); !problem.empty()) {
-    return cli_UsageError(cmd, problem);
-  }
-  std::string why = cnc_CheckValues(cnc);
-  if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
-  if (!machine.empty()) {
-    std::string error;
-    if (mac_ReadFile(machine, mac, &error)) return cli_UsageError(cmd, error);
-  } else {
-    mac_Load();
-    const std::string problem =
-        cli_AppFileProblem(mac_FileName(), "machine file",
-                           "give a machine file with --machine, or repair or remove it");
-    if (!problem.empty()) return cli_UsageError(cmd, problem);
-  }
-
   CPrebenchModel model;
-  if (ch_LoadData(model.base, project, &why))
-    return cli_UsageError(cmd, "cannot open project file '" + project + "': " + why);
-  why = field_CheckRanges(&model.base, base_Fields());
-  if (!why.empty()) return cli_UsageError(cmd, "project '" + project + "': " + why);
-  model.milling.stepOver = cnc.stepOver;
-  model.milling.toolRadius = cnc.toolRadius;
-  model.milling.cuttingLength = cnc.cuttingLength;
-  // The desktop keeps the block within the tool's reach on input; a file may not.
-  if (model.base.blockThickness > cnc.cuttingLength) {
-    std::fprintf(stderr, "Block thickness <= Cutting Length of tool: using %s\n",
-                 Units_curr(cnc.cuttingLength).c_str());
-    model.base.blockThickness = cnc.cuttingLength;
-  }
-  if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt) {
-    return cli_WorkFailed(cmd, "cannot build the prebench model of '" + project +
-                                   "' (prebench diameter below 300 mm or invalid values)");
-  }
+  if (const int rc = cli_PrepareMilling(cmd, {project, tool, machine}, units, model)) return rc;
   if (cli_CancelRequested()) return cli_Cancelled(cmd);
 
   // Every file the run will write is checked before the long calculation.
   std::vector<std::string> files = PlannedFiles(model.base, baseName);
-  why = cli_CheckOutputs(files, {project, tool, machine}, force);
+  std::string why = cli_CheckOutputs(files, {project, tool, machine}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
   why = StaleLayersProblem(baseName, files, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
@@ -205,8 +164,10 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, why);
     files = written;
   }
+  // A program that would drive the tool through the block at rapid speed is never written.
   const std::vector<std::string> stale = div_StaleNumberedFiles(baseName, ".NC", files);
-  const PP_OUTCOME out = pp_PostProcess(results, model.base, baseName, true, stale);
+  const PP_OUTCOME out =
+      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base), stale);
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(

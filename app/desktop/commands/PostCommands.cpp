@@ -16,6 +16,7 @@
 #include "model/PrebenchModel.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "verify/Verify.h"
 
 void MainCommands::popPPPostprocesClick() {
   CMillingResults& results = host_.Results();
@@ -37,10 +38,12 @@ void MainCommands::popPPPostprocesClick() {
   host_.PpDir() = QFileInfo(chosen).absolutePath();
 
   // Layers of an earlier run under this name beyond the new set go in the same step, so no
-  // program of another part is left among the new files.
+  // program of another part is left among the new files. A program whose rapids would touch
+  // the raw block is refused, with the line named.
   const std::vector<std::string> stale =
       div_StaleNumberedFiles(baseName, ".NC", pp_OutputFiles(results, baseName));
-  const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName, false, stale);
+  const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName, false,
+                                        verify_PostCheck(host_.Model().base), stale);
   if (out.written.empty()) return;
   if (!stale.empty() && !out.cancelled) {
     std::string names;
