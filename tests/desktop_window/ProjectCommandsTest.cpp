@@ -216,10 +216,17 @@ TEST_F(WindowTest, CommandLineProjectThatCannotBeReadKeepsNoName) {
   testsupport::WriteBytes(cut, std::vector<unsigned char>(sample.begin(), sample.end() - 1));
   const std::string fifo = dir.File("fifo.PRE");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<unsigned char> noType = sample;
+  noType[4] = 7;  // type, the int32 after the version word
+  const std::string strange = dir.File("type7.PRE");
+  testsupport::WriteBytes(strange, noType);
   const std::pair<std::string, const char*> cases[] = {
       {cut, "it is 110726 bytes long; a project file has 110727 (damaged or cut short)"},
       {fifo, "it is not a regular file"},
-      {dir.File("missing.PRE"), "no such file"}};
+      {dir.File("missing.PRE"), "no such file"},
+      {strange,
+       "type = 7 is not one of 0 (BT_DeadEnd), 1 (BT_Junction), 2 (BT_Channel), 3 "
+       "(BT_WireExport)"}};
   for (const auto& [path, reason] : cases) {
     fe().ResetScript();
     Reopen_Clear();
