@@ -259,7 +259,8 @@ void gc_ArcPoints(const GC_MOVE& arc, double tolerance, std::vector<CVec3>& poin
   }
   const double t = std::clamp(tolerance, 1e-6, r);
   const double step = 2.0 * std::acos(1.0 - t / r);
-  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  // Enough chords for the tolerance, within reason for a huge arc typed by hand.
+  const int n = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 1.0, 100000.0));
   for (int k = 1; k <= n; ++k) {
     const double u = static_cast<double>(k) / n;
     if (k == n) {

@@ -6,6 +6,11 @@ PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev lib
       libclang-rt-14-dev admesh python3-ezdxf libcgal-dev
       libgl1-mesa-dri fonts-dejavu-core openssl
       dpkg-dev         # dpkg-shlibdeps: the .deb's library dependencies
+      file             # CPack's DEB generator
+      help2man         # the manual pages, made from each program's --help
+      lintian          # checks the .deb as Debian would (packaging/check-clean-install.sh)
+      debootstrap      # the fresh Debian chroot of packaging/check-clean-install.sh
+      libxml2-utils shared-mime-info libglib2.0-bin  # tests of the file types: xmllint, gio
       linuxcnc-uspace)  # its rs274 interpreter checks the LinuxCNC machine file
 missing=()
 for p in "${PKGS[@]}"; do

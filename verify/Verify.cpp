@@ -61,6 +61,9 @@ class Stock {
  public:
   Stock(const VERIFY_SETUP& s) : r_(s.toolRadius), step_(s.resolution) {
     const double w = s.blockHalfWidth;
+    // At most 4000 cells a side (some 200 MB with the part's heights): a coarser grid for a
+    // block too large for the step asked for.
+    step_ = std::max(step_, 2.0 * w / 4000.0);
     n_ = std::max(1, static_cast<int>(std::floor(2.0 * w / step_)) + 1);
     x0_ = -w;
     h_.assign(static_cast<size_t>(n_) * n_, static_cast<float>(s.blockTop));
@@ -70,9 +73,13 @@ class Stock {
   double Step() const { return step_; }
   float& At(int i, int j) { return h_[static_cast<size_t>(j) * n_ + i]; }
   float At(int i, int j) const { return h_[static_cast<size_t>(j) * n_ + i]; }
-  int Lo(double v) const { return std::max(0, static_cast<int>(std::ceil((v - x0_) / step_))); }
+  // The first and last cell at or past / at or before v (a move far off the block gives an
+  // empty range, never an index out of reach).
+  int Lo(double v) const {
+    return static_cast<int>(std::clamp(std::ceil((v - x0_) / step_), 0.0, double(n_)));
+  }
   int Hi(double v) const {
-    return std::min(n_ - 1, static_cast<int>(std::floor((v - x0_) / step_)));
+    return static_cast<int>(std::clamp(std::floor((v - x0_) / step_), -1.0, double(n_ - 1)));
   }
 
   // Sweeps the tool along one segment over rows [j0, j1): returns how deep it goes into the
