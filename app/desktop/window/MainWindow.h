@@ -4,10 +4,11 @@
 // file:
 //   MainWindow.cpp       creation, first activation, close and destruction
 //   MainWindowPages.cpp  the widgets of the side panel, menus and status bar
-//   RecordMapping.cpp    record <-> controls (SetData, GetData, UpdateUnits), the change cycle
+//   RecordMapping.cpp    record <-> controls (SetData, GetData, UpdateUnits)
+//   ChangeCycle.cpp      the change cycle every input runs (read, rebuild, record, redraw)
 //   PageHandlers.cpp     what each input control does (inlet rows, apex, type pages, ...)
 //   ProjectCommands.cpp  New, Open, Reopen, Save, Save As, Exit, drag and drop
-//   EditHistory.cpp      Undo and Redo of input edits
+//   EditHistoryWindow.cpp Undo and Redo of input edits
 //   DialogLinks.cpp      the buttons and menu items that open dialogs
 #include <QMainWindow>
 #include <QString>
@@ -143,10 +144,12 @@ class TfrmMain : public QMainWindow {
   void BuildMenus();
   void BuildStatusBar();
   void ConnectInputs();
-  // Change cycle pieces, in RecordMapping.cpp.
+  // Record display pieces, in RecordMapping.cpp.
   void TypeDependentControls();
-  void RebuildAndShow(QObject* sender);
   void DrawSketch();
+  void SetApexLabel();
+  // The rebuild half of the change cycle, in ChangeCycle.cpp.
+  void RebuildAndShow(QObject* sender);
   void ApexEntryMode();
   void ApplyRecordApexMode();
   void SetLength(QLineEdit* edit, double mm);
@@ -168,7 +171,6 @@ class TfrmMain : public QMainWindow {
   void mnuViewGridClick();
   void mnuViewPointsClick();
   void mnuViewRenderClick();
-  void SetApexLabel();
   // Dialog openers, in DialogLinks.cpp.
   void butOptionsClick();
   void butMachineManagerClick();
@@ -184,7 +186,7 @@ class TfrmMain : public QMainWindow {
   void RecentInit();
   void RecentTerm();
   QString AskFileName(const QString& title, const QString& filter, bool save);
-  // Undo history, in EditHistory.cpp.
+  // Undo history, in EditHistoryWindow.cpp.
   void HistoryReset();
   void HistoryRecord();
   void HistoryRestore(bool undo);

@@ -1,4 +1,4 @@
-// What the input controls do beyond feeding the change cycle: inlet rows, apex label and
+// What the input controls do beyond feeding the change cycle: inlet rows, apex slider and
 // entry mode, type pages, inlet/outlet options, scallops, colour swatches, keyboard
 // shortcuts and the View menu switches.
 #include <QAbstractButton>
@@ -33,16 +33,6 @@ void TfrmMain::cbInletClick(int row) {
   edVn[row]->setEnabled(on);
   edEn[row]->setEnabled(on);
   InputChanged(this);
-}
-
-void TfrmMain::SetApexLabel() {
-  const int p = tbApex->value();
-  if (p == 0)
-    lblApex->setText("Prebench Apex at Center");
-  else if (p == 100)
-    lblApex->setText("Prebench Apex at Outlet");
-  else
-    lblApex->setText(QString("Prebench Apex %1%").arg(p));
 }
 
 void TfrmMain::tbApexChange() {
@@ -170,16 +160,6 @@ void TfrmMain::edScallopVChange() {
   reg_Set(regkey::ScallopsV, v);
   results_->ClearResults(true);
   HistoryRecord();
-}
-
-void TfrmMain::UpdateChannelColors() {
-  for (int i = 0; i < 8; ++i) {
-    const uint32_t packed = ch_PackColor(model_->base.channel[i]);
-    const QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
-    panC[i]->setStyleSheet(
-        QString("QPushButton { background-color: %1; border: 1px solid #606060; }").arg(c.name()));
-    panC[i]->setProperty("swatchColor", c);
-  }
 }
 
 void TfrmMain::panSetColor(int row) {

@@ -1,6 +1,7 @@
 // Record <-> controls: SetData writes the prebench record into the input controls, GetData
-// reads them back through the model's input rules, UpdateUnits relabels for the unit switch,
-// and InputChanged is the change cycle every input runs.
+// reads them back through the model's input rules, UpdateUnits relabels for the unit switch.
+// Nothing here calls back into the change cycle or the edit history, so the undo steps and
+// the page handlers can both build on these pieces.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -47,6 +48,26 @@ void SetRadio(QRadioButton* rb, bool on) {
 
 void TfrmMain::SetLength(QLineEdit* edit, double mm) {
   edit->setText(QString::fromStdString(Units_curr(mm)));
+}
+
+void TfrmMain::SetApexLabel() {
+  const int p = tbApex->value();
+  if (p == 0)
+    lblApex->setText("Prebench Apex at Center");
+  else if (p == 100)
+    lblApex->setText("Prebench Apex at Outlet");
+  else
+    lblApex->setText(QString("Prebench Apex %1%").arg(p));
+}
+
+void TfrmMain::UpdateChannelColors() {
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t packed = ch_PackColor(model_->base.channel[i]);
+    const QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+    panC[i]->setStyleSheet(
+        QString("QPushButton { background-color: %1; border: 1px solid #606060; }").arg(c.name()));
+    panC[i]->setProperty("swatchColor", c);
+  }
 }
 
 void TfrmMain::SetData() {
@@ -222,30 +243,6 @@ void TfrmMain::DrawSketch() {
     imgSketch->show();
   } else {
     imgSketch->hide();
-  }
-}
-
-void TfrmMain::InputChanged(QObject* sender) {
-  if (updating_) return;
-  wireContour_.clear();
-  results_->ClearResults(false);
-  TypeDependentControls();
-  GetData();
-  if (!model_->CanRebuild()) {
-    if (sender != nullptr) HistoryRecord();
-    return;
-  }
-  RebuildAndShow(sender);
-}
-
-void TfrmMain::RebuildAndShow(QObject* sender) {
-  DrawSketch();
-  model_->MakeSurface();
-  modified_ = sender != nullptr;
-  setWindowModified(modified_);
-  if (sender != nullptr) {
-    HistoryRecord();
-    View_Redraw();
   }
 }
 
