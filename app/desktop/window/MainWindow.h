@@ -79,6 +79,9 @@ class TfrmMain : public QMainWindow {
   void SetCaption();
   void UpdateChannelColors();
   bool Modified() const { return modified_; }
+  // Why the first refused input was refused ("Prebench diameter [mm]: ..."); empty when every
+  // edit holds a value the record took. Saving and milling wait until it is empty.
+  QString RefusedInput() const;
   bool Updating() const { return updating_; }
 
   // The first-activation work (project from the command line, update check); runs once.
@@ -153,6 +156,10 @@ class TfrmMain : public QMainWindow {
   void ApexEntryMode();
   void ApplyRecordApexMode();
   void SetLength(QLineEdit* edit, double mm);
+  // The edit's value as the input rules take it, checked against `field` of the prebench
+  // record; a refused text marks the edit and gives the record's current value.
+  double Checked(QLineEdit* edit, const char* field, bool length = true, double scale = 1.0);
+  void ShowRefusedInput();
   // Page handlers, in PageHandlers.cpp.
   void cbInletClick(int row);
   void tbApexChange();
@@ -190,6 +197,10 @@ class TfrmMain : public QMainWindow {
   void HistoryReset();
   void HistoryRecord();
   void HistoryRestore(bool undo);
+  void HistoryMarkSaved();
+  // Writes the record to `path` unless an input is refused or the record holds a value the
+  // command line would refuse; says why and returns true when nothing was written.
+  bool SaveProjectTo(const QString& path);
 
   std::unique_ptr<CPrebenchModel> model_;
   std::unique_ptr<CMillingResults> results_;
@@ -198,6 +209,7 @@ class TfrmMain : public QMainWindow {
   std::vector<DCRV3> wireContour_;
   QStringList args_;
   QString projectFileName_, baseDir_, stlDir_, ppDir_, ppExt_;
+  QString shownRefusal_;  // the refusal the status bar shows, cleared once mended
   bool updating_ = false;
   bool modified_ = false;
   bool activated_ = false;

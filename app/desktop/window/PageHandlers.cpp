@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "app/desktop/dialogs/AccessibleNames.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
@@ -22,10 +24,6 @@
 #include "core/RegKeys.h"
 #include "core/Units.h"
 #include "model/PrebenchModel.h"
-
-namespace {
-double Length(const QLineEdit* edit) { return Units_2mm(edit->text().toStdString()); }
-}  // namespace
 
 void TfrmMain::cbInletClick(int row) {
   const bool on = cb[row]->isChecked();
@@ -50,6 +48,7 @@ void TfrmMain::ApexEntryMode() {
     b.apexByAngle = true;
     edAngleOrHeight->setText(QString::number(b.apexAngle, 'g', 15));
   }
+  dlg_NameControls(this);
   updating_ = false;
 }
 
@@ -146,7 +145,10 @@ void TfrmMain::cbCustomScallopsClick() {
 // smallest area the cutter can clean.
 void TfrmMain::edScallopUChange() {
   if (updating_) return;
-  const double v = std::max(Length(edScallopU), 10.0 * cnc.toolRadius);
+  const double typed = Checked(edScallopU, "scallopU");
+  ShowRefusedInput();
+  if (chk_IsMarked(edScallopU)) return;
+  const double v = std::max(typed, 10.0 * cnc.toolRadius);
   model_->base.scallopU = v;
   reg_Set(regkey::ScallopsU, v);
   results_->ClearResults(true);
@@ -155,7 +157,10 @@ void TfrmMain::edScallopUChange() {
 
 void TfrmMain::edScallopVChange() {
   if (updating_) return;
-  const double v = std::max(Length(edScallopV), 5.0 * cnc.toolRadius);
+  const double typed = Checked(edScallopV, "scallopV");
+  ShowRefusedInput();
+  if (chk_IsMarked(edScallopV)) return;
+  const double v = std::max(typed, 5.0 * cnc.toolRadius);
   model_->base.scallopV = v;
   reg_Set(regkey::ScallopsV, v);
   results_->ClearResults(true);

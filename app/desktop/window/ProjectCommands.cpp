@@ -10,6 +10,7 @@
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
 #include "core/FrontEnd.h"
+#include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 
 namespace {
@@ -39,20 +40,38 @@ QString TfrmMain::AskFileName(const QString& title, const QString& filter, bool 
 
 // The prompt before a command replaces the record. false: the command stops (Cancel, or
 // the save the user asked for failed).
+bool TfrmMain::SaveProjectTo(const QString& path) {
+  const QString refused = RefusedInput();
+  if (!refused.isEmpty()) {
+    eah_Message("The prebench was not saved: correct the marked value first.\n" + Utf8(refused));
+    return true;
+  }
+  // The record only takes checked values, but the input rules derive some (apex height,
+  // block thickness); the file must be one the command line opens.
+  const std::string outside = field_CheckRanges(&model_->base, base_Fields());
+  if (!outside.empty()) {
+    eah_Message("The prebench was not saved: " + outside);
+    return true;
+  }
+  if (b_SaveBase(model_->base, Utf8(path))) {
+    eah_Message("The prebench could not be saved to " + Utf8(path) +
+                "; the previous file is unchanged.");
+    return true;
+  }
+  HistoryMarkSaved();
+  return false;
+}
+
 bool TfrmMain::SavePrompt(const char* text) {
   if (!modified_) return true;
   const MsgResult answer = eah_Ask(text, "Prebench changed", MsgButtons::YesNoCancel,
                                    MsgIcon::Warning, MsgResult::Cancel);
   if (answer == MsgResult::Cancel) return false;
   if (answer == MsgResult::No) return true;
-  if (projectFileName_.isEmpty()) {
+  if (projectFileName_.isEmpty())
     mnuFileSaveAsClick();
-  } else if (b_SaveBase(model_->base, Utf8(projectFileName_))) {
-    eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                "; the previous file is unchanged.");
-  } else {
+  else if (!SaveProjectTo(projectFileName_))
     modified_ = false;
-  }
   // Going on after a failed or cancelled save would throw the changes away.
   return !modified_;
 }
@@ -117,11 +136,7 @@ void TfrmMain::mnuFileSaveAsClick() {
   const QString path = AskFileName("Save Prebench", kSaveFilter, true);
   if (path.isEmpty()) return;
   QCoreApplication::processEvents();  // the dialog is gone before the writing starts
-  if (b_SaveBase(model_->base, Utf8(path))) {
-    eah_Message("The prebench could not be saved to " + Utf8(path) +
-                "; the previous file is unchanged.");
-    return;
-  }
+  if (SaveProjectTo(path)) return;
   projectFileName_ = path;
   baseDir_ = QFileInfo(path).absolutePath();
   Reopen_Insert(Utf8(path));
@@ -134,11 +149,7 @@ void TfrmMain::mnuFileSaveClick() {
     mnuFileSaveAsClick();
     return;
   }
-  if (b_SaveBase(model_->base, Utf8(projectFileName_))) {
-    eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                "; the previous file is unchanged.");
-    return;
-  }
+  if (SaveProjectTo(projectFileName_)) return;
   modified_ = false;
   SetCaption();
 }
@@ -148,11 +159,7 @@ void TfrmMain::mnuFileExitClick() {
     const MsgResult answer = eah_Ask("Save changes to Prebench before exit?", "Prebench changed",
                                      MsgButtons::YesNoCancel, MsgIcon::Warning, MsgResult::Cancel);
     if (answer == MsgResult::Cancel) return;
-    if (answer == MsgResult::Yes && b_SaveBase(model_->base, Utf8(projectFileName_))) {
-      eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                  "; the previous file is unchanged.");
-      return;
-    }
+    if (answer == MsgResult::Yes && SaveProjectTo(projectFileName_)) return;
   }
   exiting_ = true;
   close();
