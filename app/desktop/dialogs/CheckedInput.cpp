@@ -34,10 +34,10 @@ QString RangeText(const CHECKED_FIELD& f) {
 }  // namespace
 
 CHECKED_FIELD chk_Field(const std::vector<FieldDef>& table, const std::string& name, bool length,
-                        double scale) {
+                        double scale, bool magnitude) {
   const FieldDef* f = field_Find(table, name);
   if (!f) throw std::logic_error("no record field " + name);
-  return CHECKED_FIELD{f, length, scale};
+  return CHECKED_FIELD{f, length, scale, magnitude};
 }
 
 bool chk_ParseNumber(const QString& text, double& value) {
@@ -60,7 +60,8 @@ bool chk_ParseNumber(const QString& text, double& value) {
 QString chk_Read(const QString& text, const CHECKED_FIELD& f, double& recordValue) {
   double typed = 0.0;
   if (!chk_ParseNumber(text, typed)) return QString("\"%1\" is not a number").arg(text.trimmed());
-  const double value = (f.length ? Units_2mm(typed) : typed) * f.scale;
+  double value = (f.length ? Units_2mm(typed) : typed) * f.scale;
+  if (f.magnitude) value = std::fabs(value);
   const FieldDef& d = *f.field;
   if (!std::isfinite(value) || (d.ranged && (value < d.lo || value > d.hi)))
     return QString("%1 is outside %2").arg(text.trimmed(), RangeText(f));

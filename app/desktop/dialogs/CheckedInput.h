@@ -18,11 +18,14 @@ struct CHECKED_FIELD {
   const FieldDef* field = nullptr;
   bool length = true;
   double scale = 1.0;
+  // The sign is dropped before the value is stored (feeds, heights, allowances), so the
+  // range applies to the magnitude.
+  bool magnitude = false;
 };
 
 // The field of `table` named `name`; a missing name is a programming error (logic_error).
 CHECKED_FIELD chk_Field(const std::vector<FieldDef>& table, const std::string& name,
-                        bool length = true, double scale = 1.0);
+                        bool length = true, double scale = 1.0, bool magnitude = false);
 
 // A number typed as a whole: blanks around it are fine, ',' counts as '.', anything else
 // (letters, a second number, nothing at all) is no number. Infinite values are refused.
