@@ -74,6 +74,10 @@ bool MainCommands::RunGuarded(const std::function<void()>& work) {
   return true;
 }
 
+void MainCommands::Explain(const char* text) {
+  eah_Ask(text, "VORN Base", MsgButtons::Ok, MsgIcon::Information, MsgResult::Ok);
+}
+
 void MainCommands::StatusMessage(const QString& text) {
   lastEstimate_ = text;
   if (QStatusBar* bar = host_.Window()->statusBar()) bar->showMessage(text);

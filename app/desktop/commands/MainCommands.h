@@ -58,6 +58,8 @@ class MainCommands : public QObject {
   // Runs `work` with the window guarded against input; false when busy already.
   bool RunGuarded(const std::function<void()>& work);
   void StatusMessage(const QString& text);
+  // Why a command cannot run now (an information box).
+  static void Explain(const char* text);
 
   std::unique_ptr<CommandHost> ownedHost_;
   CommandHost& host_;
