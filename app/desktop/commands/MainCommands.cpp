@@ -11,6 +11,7 @@
 
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/InputGuard.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "core/FrontEnd.h"
 
 MainCommands::MainCommands(CommandHost& host)
@@ -71,6 +72,13 @@ bool MainCommands::RunGuarded(const std::function<void()>& work) {
     work();
   }
   busy_ = false;
+  return true;
+}
+
+bool MainCommands::SayRefused() {
+  const QString refused = chk_FirstRefused(host_.Window());
+  if (refused.isEmpty()) return false;
+  eah_Message("Nothing was calculated: correct the marked value first.\n" + refused.toStdString());
   return true;
 }
 

@@ -58,6 +58,8 @@ class MainCommands : public QObject {
   // Runs `work` with the window guarded against input; false when busy already.
   bool RunGuarded(const std::function<void()>& work);
   void StatusMessage(const QString& text);
+  // Says why nothing is calculated while the window holds a refused value; true then.
+  bool SayRefused();
   // Why a command cannot run now (an information box).
   static void Explain(const char* text);
 

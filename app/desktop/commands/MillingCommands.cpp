@@ -15,6 +15,7 @@
 void MainCommands::butCalcMillingClick() {
   CMillingResults& results = host_.Results();
   if (busy_ || results.calculating) return;
+  if (SayRefused()) return;
   BASE& b = host_.Model().base;
   const auto* box = host_.Window()->findChild<QAbstractButton*>("cbScallops");
   const bool scallops = box ? box->isChecked() : b.scallops;
@@ -32,7 +33,7 @@ void MainCommands::butCalcMillingClick() {
     // part: nothing of such a run is kept.
     if (mill_Calculate(results, b, scallops, hooks)) results.ClearResults(false);
   });
-  host_.Redraw();
+  host_.FrameAll();
 }
 
 bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::vector<DCRV3>& path) {

@@ -44,7 +44,7 @@ void MainCommands::butSimulateClick() {
     if (simuState_ != static_cast<int>(SimuPoll::Finished)) return;
     host_.SimulationMesh() = simu_Finish(radius, height);
   });
-  host_.Redraw();
+  host_.FrameAll();
 }
 
 void MainCommands::timSimuThreadTimer() {

@@ -92,3 +92,9 @@ void chk_Mark(QLineEdit* edit, const QString& reason) {
 bool chk_IsMarked(const QLineEdit* edit) {
   return !edit->property(kRefusedProperty).toString().isEmpty();
 }
+
+QString chk_FirstRefused(const QWidget* root) {
+  for (const QLineEdit* e : root->findChildren<QLineEdit*>())
+    if (chk_IsMarked(e)) return e->accessibleName() + ": " + e->toolTip();
+  return {};
+}

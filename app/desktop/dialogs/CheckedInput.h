@@ -10,6 +10,7 @@
 #include "core/RecordFields.h"
 
 class QLineEdit;
+class QWidget;
 
 // How an edit's text maps onto one record field: the typed number (display units when
 // `length`, converted to millimetres) times `scale` is the record value (a diameter typed for
@@ -43,3 +44,6 @@ double chk_RecordValue(const void* record, const CHECKED_FIELD& f);
 // an empty reason.
 void chk_Mark(QLineEdit* edit, const QString& reason);
 bool chk_IsMarked(const QLineEdit* edit);
+// The first marked edit below `root` (in creation order) as "accessible name: reason";
+// empty when none is marked.
+QString chk_FirstRefused(const QWidget* root);

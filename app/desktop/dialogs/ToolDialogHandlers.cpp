@@ -375,11 +375,7 @@ void TfrmTool::CheckEdit(QLineEdit* edit, const CHECKED_FIELD& field) {
   chk_Mark(edit, chk_Read(edit->text(), field, value));
 }
 
-QString TfrmTool::RefusedInput() const {
-  for (const auto& [edit, field] : checked_)
-    if (chk_IsMarked(edit)) return edit->accessibleName() + ": " + edit->toolTip();
-  return {};
-}
+QString TfrmTool::RefusedInput() const { return chk_FirstRefused(this); }
 
 bool TfrmTool::SayRefused() {
   // Labels follow the unit switch; the names are taken again before they are quoted.

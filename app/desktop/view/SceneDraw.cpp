@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -254,6 +255,51 @@ void View_Clear() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+double View_LayerOffset(double radius, size_t layer) {
+  // Side by side along Y, six inches apart.
+  return static_cast<double>(layer) * (2.0 * radius + 152.4);
+}
+
+double View_StockHalfWidth(double radius) { return radius + 50.8; }
+
+bool View_SceneBox(const VIEW_SCENE& scene, CVec3& min, CVec3& max) {
+  bool any = false;
+  const auto widen = [&](const CVec3& lo, const CVec3& hi) {
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;
+    if (!any) {
+      min = lo, max = hi;
+      any = true;
+      return;
+    }
+    min = CVec3(std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z));
+    max = CVec3(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
+  };
+  if (scene.model && scene.model->base.surface) {
+    const BASE& b = scene.model->base;
+    const CMillingResults* results = scene.results;
+    const size_t copies =
+        results && !results->layerPaths.empty() ? results->layerPaths.size() : size_t{1};
+    const bool paths = results && !results->calculating && results->HasPaths();
+    // The part, its stock box and, with tool paths, the rapid moves at the safety height;
+    // the apex marker stands 50 mm above the outlet channel.
+    double top = std::max({CVec3(b.max).z, b.blockThickness, 0.0});
+    if (paths) top = std::max(top, b.blockThickness + cnc.safetyHeight);
+    if (copies == 1 && b.channel[0].mesh) top = std::max(top, b.channel[0].mesh->bbMax.z + 50.0);
+    const double e = View_StockHalfWidth(b.radius);
+    for (size_t i = 0; i < copies; ++i) {
+      const double y = View_LayerOffset(b.radius, i);
+      widen(CVec3(std::min(-e, CVec3(b.min).x), y + std::min(-e, CVec3(b.min).y),
+                  std::min(0.0, CVec3(b.min).z)),
+            CVec3(std::max(e, CVec3(b.max).x), y + std::max(e, CVec3(b.max).y), top));
+    }
+  }
+  if (scene.simulation && *scene.simulation)
+    widen((*scene.simulation)->bbMin, (*scene.simulation)->bbMax);
+  if (scene.wireContour)
+    for (const DCRV3& p : *scene.wireContour) widen(CVec3(p.x, p.y, p.z), CVec3(p.x, p.y, p.z));
+  return any;
+}
+
 void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, int originPy) {
   lists.BeginPaint();
   View_Clear();
@@ -273,8 +319,7 @@ void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, i
   } else if (scene.model) {
     const double radius = scene.model->base.radius;
     for (size_t i = 0; i < results->layerPaths.size(); ++i)
-      DrawModelAndPaths(scene, lists, static_cast<double>(i) * (2.0 * radius + 152.4),
-                        static_cast<int>(i));
+      DrawModelAndPaths(scene, lists, View_LayerOffset(radius, i), static_cast<int>(i));
   }
   if (scene.wireContour && !scene.wireContour->empty()) {
     glPointSize(3.0f);
@@ -340,7 +385,7 @@ void DrawModelAndPaths(const VIEW_SCENE& scene, SCENE_LISTS& lists, double yOffs
   }
   if (layer >= 0 && results && static_cast<size_t>(layer) < results->layerThickness.size())
     top = results->layerThickness[layer];
-  const double e = b.radius + 50.8;
+  const double e = View_StockHalfWidth(b.radius);
   View_DrawTransperantBox({-e, -e, -0.01}, {e, e, top + 0.01}, View.blockColor,
                           static_cast<char>(0xFF));
   glPopMatrix();

@@ -136,8 +136,7 @@ void TfrmMain::FormCreate() {
   // 15.-17.
   UpdateUnits();
   InputChanged(nullptr);
-  View_ZoomAll(model_->base.min, model_->base.max);
-  View_Redraw();
+  View_ZoomAllModel();
   HistoryReset();
   qApp->installEventFilter(this);
 }

@@ -80,8 +80,7 @@ void TfrmMain::ShowLoadedRecord() {
   ApplyRecordApexMode();
   UpdateUnits();
   InputChanged(nullptr);
-  View_ZoomAll(model_->base.min, model_->base.max);
-  View_Redraw();
+  View_ZoomAllModel();
   modified_ = false;
   SetCaption();
   HistoryReset();

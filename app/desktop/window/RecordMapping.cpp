@@ -213,11 +213,7 @@ void TfrmMain::GetData() {
   }
 }
 
-QString TfrmMain::RefusedInput() const {
-  for (const QLineEdit* e : sidePanel_->findChildren<QLineEdit*>())
-    if (chk_IsMarked(e)) return e->accessibleName() + ": " + e->toolTip();
-  return {};
-}
+QString TfrmMain::RefusedInput() const { return chk_FirstRefused(sidePanel_); }
 
 void TfrmMain::ShowRefusedInput() {
   const QString refused = RefusedInput();
