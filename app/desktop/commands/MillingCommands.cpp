@@ -43,7 +43,16 @@ bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::ve
   // The window runs on while the jobs work; the timer does the polling.
   QEventLoop loop;
   connect(this, &MainCommands::radEnded, &loop, &QEventLoop::quit);
+  // The 200 ms timer moves the bars and asks about ESC; the jobs are joined as soon as they
+  // are all done, as the command line does, instead of up to a tick later (a calculation
+  // runs several rounds of jobs).
+  QTimer doneWatch;
+  doneWatch.setInterval(20);
+  connect(&doneWatch, &QTimer::timeout, this, [this] {
+    if (Rad_ThreadsDone()) timRadThreadTimer();
+  });
   host_.RadTimer()->start();
+  doneWatch.start();
   if (!radEnded_) loop.exec();
   return CalculateToolPath_Finish(path);
 }

@@ -150,6 +150,15 @@ MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, M
   return FromQt(result, buttons);
 }
 
+namespace {
+// Long loops poll thousands of times a second. Every round of event processing may compose
+// the whole window again with GL (a software renderer spends more on that than the loop on
+// its work), so the window is kept alive at a steady rate instead: input is answered and ESC
+// is seen within this time.
+constexpr qint64 kEventIntervalMs = 40;
+constexpr qint64 kBarIntervalMs = 100;
+}  // namespace
+
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
   statusText_ = QString::fromStdString(text);
   if (bar_) {
@@ -164,7 +173,17 @@ void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
 }
 
 void QtFrontEnd::StatusSet(int position) {
-  if (bar_) bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+  // A progress bar paints itself at once on every visible step, and in a window with a GL
+  // view each of those paints composes the whole window again: a few steps a second are
+  // all anybody can follow anyway.
+  if (bar_) {
+    const int value = std::clamp(position, bar_->minimum(), bar_->maximum());
+    if (value == bar_->maximum() || !lastBarStep_.isValid() ||
+        lastBarStep_.elapsed() >= kBarIntervalMs) {
+      bar_->setValue(value);
+      lastBarStep_.start();
+    }
+  }
   if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, statusText_);
 }
 
@@ -176,14 +195,20 @@ void QtFrontEnd::StatusHide() {
   escapePressed_ = false;
 }
 
-bool QtFrontEnd::PollEscape() {
+void QtFrontEnd::KeepAlive() {
+  if (lastEvents_.isValid() && lastEvents_.elapsed() < kEventIntervalMs) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEvents_.start();
+}
+
+bool QtFrontEnd::PollEscape() {
+  KeepAlive();
   const bool pressed = escapePressed_;
   escapePressed_ = false;
   return pressed;
 }
 
-void QtFrontEnd::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtFrontEnd::ProcessEvents() { KeepAlive(); }
 
 void QtFrontEnd::Hint(const std::string& text) {
   if (hintPanels_) hintPanels_->SetText(5, QString::fromStdString(text));
