@@ -156,7 +156,6 @@ namespace {
 // its work), so the window is kept alive at a steady rate instead: input is answered and ESC
 // is seen within this time.
 constexpr qint64 kEventIntervalMs = 40;
-constexpr qint64 kBarIntervalMs = 100;
 }  // namespace
 
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
@@ -173,21 +172,20 @@ void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
 }
 
 void QtFrontEnd::StatusSet(int position) {
-  // A progress bar paints itself at once on every visible step, and in a window with a GL
-  // view each of those paints composes the whole window again: a few steps a second are
-  // all anybody can follow anyway.
   if (bar_) {
-    const int value = std::clamp(position, bar_->minimum(), bar_->maximum());
-    if (value == bar_->maximum() || !lastBarStep_.isValid() ||
-        lastBarStep_.elapsed() >= kBarIntervalMs) {
-      bar_->setValue(value);
-      lastBarStep_.start();
-    }
+    // A progress bar paints itself at once on every visible step, and in a window with a GL
+    // view each such paint composes the whole window again. Queued instead, the steps of a
+    // long loop collapse into one paint whenever the window's events run.
+    bar_->setUpdatesEnabled(false);
+    bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+    bar_->setUpdatesEnabled(true);
   }
   if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, statusText_);
 }
 
 void QtFrontEnd::StatusHide() {
+  // Input that came since the last round is still held back, not delivered after the work.
+  if (filtering_) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (bar_) bar_->hide();
   if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, QString());
   statusText_.clear();

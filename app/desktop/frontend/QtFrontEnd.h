@@ -91,7 +91,7 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   bool watchingBars_ = false;
   bool filterInstalled_ = false;
   bool escapePressed_ = false;
-  QElapsedTimer lastEvents_, lastBarStep_;
+  QElapsedTimer lastEvents_;
 };
 
 // The one Qt front end of the process (made on first use; install it with fe_Install).

@@ -164,7 +164,7 @@ void TfrmMain::FormActivate() {
     projectFileName_ = path;
     SetCaption();
     baseDir_ = QFileInfo(path).absolutePath();
-    Reopen_Insert(path.toStdString());
+    RecentRemember(path);
     model_->ReleaseMeshes();
     b_OpenBase(model_->base, path.toStdString());
     ShowLoadedRecord();

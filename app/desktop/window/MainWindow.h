@@ -192,6 +192,8 @@ class TfrmMain : public QMainWindow {
   void mnuFileClick();
   void RecentInit();
   void RecentTerm();
+  // Puts `path` at the top of the recent files and writes the list to the settings file.
+  void RecentRemember(const QString& path);
   QString AskFileName(const QString& title, const QString& filter, bool save);
   // Undo history, in EditHistoryWindow.cpp.
   void HistoryReset();

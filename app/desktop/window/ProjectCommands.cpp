@@ -10,6 +10,7 @@
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
 #include "core/FrontEnd.h"
+#include "core/Reg.h"
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 
@@ -98,7 +99,7 @@ void TfrmMain::LoadProject(const QString& path) {
   projectFileName_ = path;
   SetCaption();
   baseDir_ = QFileInfo(path).absolutePath();
-  Reopen_Insert(Utf8(path));
+  RecentRemember(path);
   ShowLoadedRecord();
 }
 
@@ -138,7 +139,7 @@ void TfrmMain::mnuFileSaveAsClick() {
   if (SaveProjectTo(path)) return;
   projectFileName_ = path;
   baseDir_ = QFileInfo(path).absolutePath();
-  Reopen_Insert(Utf8(path));
+  RecentRemember(path);
   modified_ = false;
   SetCaption();
 }
@@ -185,3 +186,11 @@ void TfrmMain::RecentInit() {
 }
 
 void TfrmMain::RecentTerm() { Reopen_Term(); }
+
+void TfrmMain::RecentRemember(const QString& path) {
+  Reopen_Insert(Utf8(path));
+  // Written at once: a session that ends otherwise than through the window's own close
+  // (logout, a signal, a crash) keeps the list all the same.
+  Reopen_Term();
+  reg_Term();
+}
