@@ -111,3 +111,26 @@ TEST_F(LiveViewTest, TurningNeverLeavesTheViewBlack) {
   EXPECT_LT(BlackShare(view), 0.5) << "after the wheel timer";
   EXPECT_EQ(g_recursiveRepaints, 0);
 }
+
+// At first start (no files at all) the view shows the default part, not just its background.
+TEST_F(LiveViewTest, TheFirstStartShowsThePart) {
+  ViewWidget* view = ShowWindow();
+  const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+  const QImage image =
+      view->screen()
+          ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+          .toImage();
+  ASSERT_FALSE(image.isNull());
+  const QColor background =
+      QColor::fromRgbF(View.backgroundColor[0], View.backgroundColor[1], View.backgroundColor[2]);
+  long part = 0, all = 0;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4, ++all) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) >
+          24)
+        ++part;
+    }
+  EXPECT_GT(part, all / 10) << "the view shows little but its background";
+}

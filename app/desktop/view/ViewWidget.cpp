@@ -135,7 +135,12 @@ void ViewWidget::initializeGL() {
   View.painting = 0;
   View.reserved1418[0] = 1;
   View.reserved1350[0] = 0;
-  if (g_view == this) g_contextReady = true;
+  if (g_view == this) {
+    g_contextReady = true;
+    // A rebuild before the context existed switched painting off; no mesh is being rebuilt
+    // while the context is made, so the first paint may draw.
+    View.paintEnabled = 1;
+  }
   // Lists of a previous context are gone with it.
   lists_ = std::make_unique<SCENE_LISTS>();
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {

@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   BuildSidePanel();
   BuildMenus();
   BuildStatusBar();
+  FitSketchToScreen();
   ConnectInputs();
   setAcceptDrops(true);
   resize(1400, 900);

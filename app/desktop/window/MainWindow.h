@@ -146,6 +146,7 @@ class TfrmMain : public QMainWindow {
   QWidget* BuildMillingPage();
   void BuildMenus();
   void BuildStatusBar();
+  void FitSketchToScreen();
   void ConnectInputs();
   // Record display pieces, in RecordMapping.cpp.
   void TypeDependentControls();
@@ -218,6 +219,7 @@ class TfrmMain : public QMainWindow {
   bool activationDone_ = false;
   bool destroyed_ = false;
   bool exiting_ = false;
+  bool sketchFits_ = true;  // false on a screen too low for the sketch below the pages
   const QEvent* lastKeyEvent_ = nullptr;  // the key press handled last (see eventFilter)
   quint64 lastKeyTime_ = 0;
   QKeyCombination lastKey_;

@@ -267,7 +267,7 @@ void TfrmMain::DrawSketch() {
   QImage image(imgSketch->size(), QImage::Format_ARGB32_Premultiplied);
   const QColor background = sidePanel_->palette().color(QPalette::Window);
   image.fill(background);
-  if (DrawCompass(image, model_->base, background)) {
+  if (sketchFits_ && DrawCompass(image, model_->base, background)) {
     imgSketch->setPixmap(QPixmap::fromImage(image));
     imgSketch->show();
   } else {
