@@ -1,4 +1,5 @@
 #include "app/desktop/dialogs/ViewSettingsDialog.h"
+#include "app/desktop/dialogs/AccessibleNames.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -139,6 +140,7 @@ TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   close->setDefault(true);
   layout->addWidget(close, 0, Qt::AlignRight);
   connect(close, &QPushButton::clicked, this, &TfrmViewSettings::butCloseClick);
+  dlg_NameControls(this);
 }
 
 void TfrmViewSettings::showEvent(QShowEvent* event) {

@@ -17,6 +17,10 @@
 #include "view/View.h"
 
 namespace {
+constexpr float kSurfaceOffsetFactor = 1.0f, kSurfaceOffsetUnits = 1.0f;
+}  // namespace
+
+namespace {
 
 std::atomic<uint64_t> g_meshGeneration{1};
 
@@ -213,6 +217,10 @@ void SCENE_LISTS::Release() {
 void View_SetupGL() {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
+  // Filled faces sit a little deeper than their lines: tool paths, edges and the grid drawn
+  // on a surface win the depth test instead of flickering through it.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
   glClearColor(
       static_cast<float>(View.backgroundColor[0]), static_cast<float>(View.backgroundColor[1]),
       static_cast<float>(View.backgroundColor[2]), static_cast<float>(View.backgroundColor[3]));
@@ -509,6 +517,9 @@ void View_DrawTransperantBox(const CVec3& min, const CVec3& max, const double* r
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDepthFunc(GL_LEQUAL);
+  // The block's faces lie within 0.01 mm of the part's flat top and bottom: pushed further
+  // back, they never stripe the part's faces.
+  glPolygonOffset(4.0f * kSurfaceOffsetFactor, 16.0f * kSurfaceOffsetUnits);
   const double x0 = min.x, y0 = min.y, z0 = min.z, x1 = max.x, y1 = max.y, z1 = max.z;
   const double quads[6][4][3] = {
       {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // 0x04 y = min
@@ -541,6 +552,7 @@ void View_DrawTransperantBox(const CVec3& min, const CVec3& max, const double* r
     glEnd();
   }
   glDepthFunc(GL_LESS);
+  glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
