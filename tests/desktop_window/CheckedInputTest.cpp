@@ -35,16 +35,6 @@ double RecordValue(const BASE& b, const char* field) {
 
 const FieldDef& Def(const char* field) { return *field_Find(base_Fields(), field); }
 
-std::vector<unsigned char> Image(const BASE& b) {
-  std::vector<unsigned char> bytes(sizeof(BASE));
-  std::memcpy(bytes.data(), &b, sizeof(BASE));
-  BASE* copy = reinterpret_cast<BASE*>(bytes.data());
-  copy->surface = nullptr;
-  copy->cylinder = nullptr;
-  for (CHANNEL& c : copy->channel) c.mesh = nullptr;
-  return bytes;
-}
-
 // The range check the command line runs on a project file.
 std::string CliRangeCheck(const std::string& path) {
   BASE b{};
@@ -184,12 +174,12 @@ TEST_F(CheckedInputTest, ProjectsTheCommandLineAcceptsOpenWithNothingRefused) {
     EXPECT_TRUE(window->RefusedInput().isEmpty()) << window->RefusedInput().toStdString();
     const std::string copy = dir.File(std::string(sample) + ".PRE");
     AnswerFileDialog(QString::fromStdString(copy));
-    const auto shown = Image(Base());
+    const auto shown = RecordImage(Base());
     window->mnuFileSaveAsClick();
     EXPECT_EQ(CliRangeCheck(copy), "");
     BASE saved{};
     ASSERT_FALSE(b_OpenBase(saved, copy));
-    EXPECT_EQ(FirstDifference(Image(saved), shown), -1);
+    EXPECT_EQ(FirstDifference(RecordImage(saved), shown), -1);
     window.reset();
   }
 }
