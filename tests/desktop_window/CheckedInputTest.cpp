@@ -2,11 +2,13 @@
 // text marks its edit and never reaches the record or a file.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <cstring>
 #include <filesystem>
 
+#include "cam/MillingResults.h"
 #include "model/BaseFields.h"
 #include "tests/desktop_window/WindowFixture.h"
 
@@ -226,4 +228,15 @@ TEST_F(CheckedInputTest, EveryControlIsNamedAfterItsLabel) {
       continue;
     EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
   }
+}
+
+TEST_F(CheckedInputTest, NothingIsMilledWhileAValueIsRefused) {
+  OpenMetric();
+  SetText("edBaseDiameter", "abc");
+  Child<QPushButton>("butCalcMilling")->click();
+  EXPECT_FALSE(window->Results().HasPaths());
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0],
+            "Nothing was calculated: correct the marked value first.\n"
+            "Prebench diameter [mm]: \"abc\" is not a number");
 }
