@@ -68,7 +68,7 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   QSignalSpy clicked(button, &QCheckBox::clicked);
   pbarStatus_Init("Long work", 1000);
   int stoppedAt = -1;
-  // One step a millisecond: the window's events run every 40 ms, so ESC stops the loop
+  // One step a millisecond: the window's events run every 80 ms, so ESC stops the loop
   // within that time, and the click is swallowed (also when it is still queued at the end).
   for (int i = 0; i < 1000; ++i) {
     if (i == 10) {
@@ -83,7 +83,7 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   }
   pbarStatus_Term();
   EXPECT_GE(stoppedAt, 10);
-  EXPECT_LE(stoppedAt, 10 + 60);
+  EXPECT_LE(stoppedAt, 10 + 150);
   EXPECT_EQ(clicked.count(), 0);
 
   // A click queued during the last stretch of the work is swallowed as well.

@@ -155,7 +155,7 @@ namespace {
 // the whole window again with GL (a software renderer spends more on that than the loop on
 // its work), so the window is kept alive at a steady rate instead: input is answered and ESC
 // is seen within this time.
-constexpr qint64 kEventIntervalMs = 40;
+constexpr qint64 kEventIntervalMs = 80;
 }  // namespace
 
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
