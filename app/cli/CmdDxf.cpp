@@ -104,6 +104,15 @@ int Run(const std::vector<std::string>& args) {
     // The reason has been shown (Ctrl+C answered, offset not above 0, contour not found).
     const bool failed = ch_ChannelContour(b, cnc, mm, contour);
     if (cli_CancelRequested()) return cli_Cancelled(cmd);
+    if (failed && b.type != BT_Channel) {
+      // The contour is where the channel floors reach the contour level, which only a plain
+      // channel project has: say so instead of leaving the engine's bare message alone.
+      const char* what = b.type == BT_DeadEnd ? "a dead end" : "a junction";
+      return cli_WorkFailed(cmd, std::string("no channel contour: this project is ") + what +
+                                     ", whose channel floors stay above the contour level; the "
+                                     "channel contour is made for channel projects "
+                                     "(type = BT_Channel)");
+    }
     if (failed) return cli_WorkFailed(cmd, "no channel contour");
     for (const DCRV3& p : contour) points.push_back(DCRV{p.x, p.y, p.flag});
   }

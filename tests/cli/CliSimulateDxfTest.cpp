@@ -179,6 +179,9 @@ TEST(CliDxf, ChannelContourErrorsWriteNothing) {
   EXPECT_EQ(
       Cli(dir, "dxf channel " + Q(junction) + " -o " + Q(out) + " --metric --offset 10", &err), 1);
   EXPECT_NE(err.find("Error calculating channel contour"), std::string::npos) << err;
+  // ... and why: the project is no channel.
+  EXPECT_NE(err.find("no channel contour: this project is a junction"), std::string::npos) << err;
+  EXPECT_NE(err.find("type = BT_Channel"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_EQ(Cli(dir, "dxf channel " + Q(junction) + " -o " + Q(out) + " --metric --offset 0", &err),
             1);

@@ -203,11 +203,14 @@ TEST_F(Commands, EscapeDuringCalculateMilling) {
   window_->popPPPostproces->trigger();
   EXPECT_TRUE(dialogs_.empty());
   EXPECT_TRUE(std::filesystem::is_empty(tmp_.File("out")));
+  ASSERT_EQ(fe_.boxes.size(), 2u);  // nothing to post process, and the box says so
+  EXPECT_EQ(fe_.boxes[1].text,
+            "There is no tool path to post process yet: run Calculate Milling first.");
 
   fe_.PressEscapeAtBarsPoll(1);
   fe_.QueueAnswer(MsgResult::No);
   window_->butCalcMilling->click();
-  EXPECT_EQ(fe_.boxes.size(), 2u);
+  EXPECT_EQ(fe_.boxes.size(), 3u);
   answers_ = {Out("desk.NC")};
   window_->popPPPostproces->trigger();
   Cli("mill " + Q(cmdtest::Sample("junction8.PRE")) + " -o " + Q(tmp_.File("out/cli.NC")) +
@@ -349,3 +352,30 @@ TEST(Manual, BuiltBesideTheProgram) {
 }
 
 }  // namespace
+
+// Commands with nothing to work on say so instead of doing nothing.
+TEST_F(Commands, CommandsWithoutAResultSayWhy) {
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
+  window_->popPPPostproces->trigger();
+  window_->butSimulate->click();
+  window_->mnuFileExportSimu->trigger();
+  EXPECT_EQ(fe_.BoxTexts(),
+            (std::vector<std::string>{
+                "There is no tool path to post process yet: run Calculate Milling first.",
+                "There is no tool path to simulate yet: run Calculate Milling first.",
+                "There is no simulated surface to export yet: run Simulate first."}));
+  EXPECT_TRUE(dialogs_.empty());
+}
+
+// A save dialog pointed at a default folder that does not exist yet would offer the folder's
+// name as the file name: the folder is made first.
+TEST_F(Commands, PostProcessOffersAnExistingFolder) {
+  ASSERT_TRUE(window_->Open(cmdtest::Sample("junction8.PRE")));
+  window_->butCalcMilling->click();
+  window_->ppDir = QString::fromStdString(tmp_.File("home/VORN/Post Processed Files"));
+  window_->popPPPostproces->trigger();  // cancelled
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(dialogs_[0].folder.toStdString()));
+  EXPECT_EQ(dialogs_[0].folder, window_->ppDir);
+  EXPECT_TRUE(dialogs_[0].fileName.isEmpty());
+}

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <memory>
 
@@ -187,3 +188,17 @@ TEST(AboutDialog, ShowsVersionsAndMaker) {
 }
 
 }  // namespace
+
+// Every page's tab is in sight when the dialog opens, none behind scroll arrows.
+TEST_F(SettingsDialogTest, EveryTabIsInSight) {
+  TfrmSettings& d = Open();
+  d.adjustSize();
+  auto* tabs = d.findChild<QTabWidget*>("PageControl1");
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << bar->tabText(i).toStdString();
+  // Every button is named for screen readers.
+  for (QWidget* w : d.findChildren<QAbstractButton*>())
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+}

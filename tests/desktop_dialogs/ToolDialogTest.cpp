@@ -145,8 +145,8 @@ TEST_F(ToolDialogTest, HalvingTheDiameterHalvesBothSteps) {
 }
 
 TEST_F(ToolDialogTest, SpindleSpeedIsAWholeNumberFrom1000To15000) {
-  for (auto [typed, stored] : {std::pair{"20000", 15000.0}, std::pair{"500", 1000.0},
-                               std::pair{"6000.7", 6000.0}, std::pair{"", 1000.0}}) {
+  for (auto [typed, stored] :
+       {std::pair{"20000", 15000.0}, std::pair{"500", 1000.0}, std::pair{"6000.7", 6000.0}}) {
     Open();
     Type(Edit("edSpindle"), typed);
     Click("butOK");
@@ -164,7 +164,7 @@ TEST_F(ToolDialogTest, FeedsArePositiveAndAtLeastTen) {
   for (const Case& c :
        {Case{"edFeedPlunge", "-500", 500, &PARM::plungeFeed},
         Case{"edFeedPlunge", "3", 10, &PARM::plungeFeed},
-        Case{"edMaxF", "-7000", 7000, &PARM::maxFeed}, Case{"edMinF", "abc", 10, &PARM::minFeed}}) {
+        Case{"edMaxF", "-7000", 7000, &PARM::maxFeed}, Case{"edMinF", "2", 10, &PARM::minFeed}}) {
     Open();
     Type(Edit(c.edit), c.typed);
     Click("butOK");
@@ -174,8 +174,9 @@ TEST_F(ToolDialogTest, FeedsArePositiveAndAtLeastTen) {
 }
 
 TEST_F(ToolDialogTest, NegativeMaterialLeftMustStayBelowTheToolRadius) {
+  cnc.toolRadius = 3.0;
   Open();
-  Type(Edit("edMaterialLeft"), "-12.7");
+  Type(Edit("edMaterialLeft"), "-3");
   Click("butOK");
   EXPECT_EQ(dlg_->result(), 3);
   EXPECT_EQ(fe.BoxTexts(),
@@ -185,11 +186,11 @@ TEST_F(ToolDialogTest, NegativeMaterialLeftMustStayBelowTheToolRadius) {
   EXPECT_EQ(cnc.materialLeft, 0.0);
 
   Open();
-  Type(Edit("edMaterialLeft"), "-12.6");
+  Type(Edit("edMaterialLeft"), "-2.9");
   Click("butOK");
   EXPECT_EQ(dlg_->result(), 1);
   EXPECT_EQ(fe.boxes.size(), 1u);
-  EXPECT_DOUBLE_EQ(cnc.materialLeft, -12.6);
+  EXPECT_DOUBLE_EQ(cnc.materialLeft, -2.9);
   EXPECT_EQ(cnc.stepAlong, 0.5);  // stepAlongBase; never below it nor below 0.01
 
   Open();
@@ -198,27 +199,44 @@ TEST_F(ToolDialogTest, NegativeMaterialLeftMustStayBelowTheToolRadius) {
   EXPECT_EQ(cnc.stepAlong, 1.5);  // half the material left once that is larger
 }
 
-TEST_F(ToolDialogTest, BadToolDimensionsGiveTheirMessageAndDefaultTool) {
+// A value outside the tool file's ranges (or no number at all) is marked at once; OK, Export
+// and Default then say why and leave the dialog open with the record and the files as they
+// were.
+TEST_F(ToolDialogTest, RefusedValuesKeepTheDialogOpenAndChangeNothing) {
   struct Case {
     const char* edit;
-    const char* message;
+    const char* typed;
+    const char* reason;
   };
-  for (const Case& c : {Case{"edD", "Error in Ball-end tool definition!"},
-                        Case{"edLc", "Error in Cutting length definitiom (Lc<=0)"}}) {
-    cnc.toolRadius = 3.0;
-    cnc.cuttingLength = 100.0;
-    cnc.toolLength = 111.0;
+  for (const Case& c :
+       {Case{"edD", "0", "Tool diameter (d) [mm]: 0 is outside 1..200 mm"},
+        Case{"edLc", "0", "Cutting length (Lc) [mm]: 0 is outside 1..1000 mm"},
+        Case{"edSpindle", "", "Spindle rotation [RPM]: \"\" is not a number"},
+        Case{"edMinF", "abc", "Min feed rate [mm/min]: \"abc\" is not a number"},
+        Case{"edMaterialLeft", "-12.7", "Material left [mm]: -12.7 is outside -10..10 mm"},
+        Case{"edMaxF", "1e300",
+             "Max feed rate [mm/min]: 1e300 is outside "
+             "1..100000 mm"}}) {
+    SCOPED_TRACE(c.edit);
+    Metric = true;
+    fe.boxes.clear();
+    const std::vector<unsigned char> before = Bytes(cnc);
     Open();
-    Type(Edit(c.edit), "0");
-    Click("butOK");
-    EXPECT_EQ(dlg_->result(), 3) << c.edit;
-    ASSERT_FALSE(fe.boxes.empty());
-    EXPECT_EQ(fe.boxes.back().text, c.message);
-    // The tool fields fall back to the defaults; the rest of OK still ran.
-    EXPECT_EQ(cnc.toolRadius, 12.7) << c.edit;
-    EXPECT_EQ(cnc.cuttingLength, 254.0) << c.edit;
-    EXPECT_EQ(cnc.toolLength, 279.4) << c.edit;
-    EXPECT_EQ(cnc.offsetSide, 1) << c.edit;
+    Type(Edit(c.edit), c.typed);
+    EXPECT_FALSE(Edit(c.edit)->toolTip().isEmpty());  // marked before any button
+    for (const char* button : {"butOK", "sbDefault", "sbExport"}) {
+      Click(button);
+      EXPECT_TRUE(dlg_->isVisible()) << button;
+      EXPECT_EQ(dlg_->result(), 0) << button;
+      ASSERT_FALSE(fe.boxes.empty());
+      EXPECT_EQ(fe.boxes.back().text,
+                std::string("The milling setup was not changed: correct the marked value "
+                            "first.\n") +
+                    c.reason);
+    }
+    EXPECT_EQ(Bytes(cnc), before);
+    EXPECT_FALSE(std::filesystem::exists(Cnc::DefaultFileName()));
+    Click("butCancel");
   }
 }
 

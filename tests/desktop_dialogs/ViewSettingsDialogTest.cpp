@@ -1,4 +1,5 @@
 // "View settings": colours, default theme, theme files.
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -206,3 +207,31 @@ TEST_F(ViewSettingsTest, CloseAcceptsTheDialog) {
 }
 
 }  // namespace
+
+// Two shipped themes besides the defaults: picking one recolours the scene, keeps the
+// channel colours, and "Classic" is exactly the record's defaults.
+TEST_F(ViewSettingsTest, ShippedThemesRecolourTheSceneAndClassicIsTheDefault) {
+  Open();
+  auto* box = Child<QComboBox>(*dlg_, "cbShippedTheme");
+  ASSERT_EQ(box->count(), 3);
+  VIEW defaults = View;
+  View_DefaultColors(defaults);
+  const auto brightness = [](const double* c) { return (c[0] + c[1] + c[2]) / 3.0; };
+  for (int i = 1; i < box->count(); ++i) {
+    SCOPED_TRACE(box->itemText(i).toStdString());
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+    EXPECT_NE(
+        std::memcmp(View.backgroundColor, defaults.backgroundColor, sizeof View.backgroundColor),
+        0);
+    EXPECT_EQ(std::memcmp(View.channelColor, defaults.channelColor, sizeof View.channelColor), 0);
+    // Cutting moves stand out from the background in either theme.
+    EXPECT_GT(std::abs(brightness(View.feedColor) - brightness(View.backgroundColor)), 0.4);
+  }
+  EXPECT_LT(brightness(View.backgroundColor), 0.3);  // the last one is the dark theme
+  box->setCurrentIndex(0);
+  emit box->activated(0);
+  EXPECT_EQ(
+      std::memcmp(View.backgroundColor, defaults.backgroundColor, sizeof View.backgroundColor), 0);
+  EXPECT_EQ(std::memcmp(View.feedColor, defaults.feedColor, sizeof View.feedColor), 0);
+}

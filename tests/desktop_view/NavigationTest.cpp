@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/desktop/view/SceneDraw.h"
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "core/Units.h"
@@ -279,8 +280,14 @@ TEST_F(Navigation, ViewAlongMenuAndCtrlKeys) {
   scene.model = model.get();
   View_SetScene(scene);
   EXPECT_TRUE(buttons_->HandleCtrlKey(Qt::Key_A));
-  const CVec3 mid = (CVec3(model->base.min) + CVec3(model->base.max)) / 2.0;
+  // Zoom all frames everything drawn: the part with its stock box and the apex marker.
+  CVec3 lo, hi;
+  ASSERT_TRUE(View_SceneBox(scene, lo, hi));
+  const CVec3 mid = (lo + hi) / 2.0;
   EXPECT_NEAR((Get(View.center) - mid).Length(), 0.0, 1e-9);
+  const CVec3 partLo(model->base.min), partHi(model->base.max);
+  EXPECT_TRUE(lo.x <= partLo.x && lo.y <= partLo.y && lo.z <= partLo.z);
+  EXPECT_TRUE(hi.x >= partHi.x && hi.y >= partHi.y && hi.z >= partHi.z);
   View_SetScene(VIEW_SCENE{});
 }
 

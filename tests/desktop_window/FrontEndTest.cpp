@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/desktop/frontend/MultiProgressBars.h"
 #include "app/desktop/frontend/StatusPanels.h"
@@ -66,6 +68,8 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   QSignalSpy clicked(button, &QCheckBox::clicked);
   pbarStatus_Init("Long work", 1000);
   int stoppedAt = -1;
+  // One step a millisecond: the window's events run every 80 ms, so ESC stops the loop
+  // within that time, and the click is swallowed (also when it is still queued at the end).
   for (int i = 0; i < 1000; ++i) {
     if (i == 10) {
       PostClick(button);
@@ -75,9 +79,20 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
       stoppedAt = i;
       break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   pbarStatus_Term();
-  EXPECT_EQ(stoppedAt, 10);
+  EXPECT_GE(stoppedAt, 10);
+  EXPECT_LE(stoppedAt, 10 + 150);
+  EXPECT_EQ(clicked.count(), 0);
+
+  // A click queued during the last stretch of the work is swallowed as well.
+  pbarStatus_Init("Short work", 10);
+  pbarStatus_Position(1);
+  PostClick(button);
+  pbarStatus_Position(2);
+  pbarStatus_Term();
+  QCoreApplication::processEvents();
   EXPECT_EQ(clicked.count(), 0);
   // Afterwards clicks work again.
   PostClick(button);

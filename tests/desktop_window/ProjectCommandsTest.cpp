@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 
 #include "core/Reg.h"
 #include "core/RegKeys.h"
@@ -291,4 +292,21 @@ TEST_F(WindowTest, ExitAsksOnlyWithAFileNameAndCancelKeepsRunning) {
   BASE saved{};
   ASSERT_FALSE(ch_LoadData(saved, path));
   EXPECT_DOUBLE_EQ(saved.outletDiameter, 12 * 25.4);
+}
+
+// The recent files reach the settings file when they change, not only at a clean exit.
+TEST_F(WindowTest, RecentFilesAreWrittenAsSoonAsAProjectIsOpenedOrSaved) {
+  Open();
+  const std::string sample = testsupport::SourcePath("samples/junction2.PRE");
+  window->OpenProjectWithPrompt(QString::fromStdString(sample));
+  const auto settingsHold = [](const std::string& text) {
+    std::ifstream in(div_GetAppFolderFileName(".SETTINGS"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(settingsHold(sample));
+  const std::string copy = dir.File("copy.PRE");
+  AnswerFileDialog(QString::fromStdString(copy));
+  window->mnuFileSaveAsClick();
+  EXPECT_TRUE(settingsHold(copy));
 }

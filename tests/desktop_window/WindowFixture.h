@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,17 @@ inline long FirstDifference(const std::vector<unsigned char>& a,
   for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return static_cast<long>(i);
   return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+// The record as the project file holds it (mesh pointers cleared).
+inline std::vector<unsigned char> RecordImage(const BASE& b) {
+  std::vector<unsigned char> bytes(sizeof(BASE));
+  std::memcpy(bytes.data(), &b, sizeof(BASE));
+  BASE* copy = reinterpret_cast<BASE*>(bytes.data());
+  copy->surface = nullptr;
+  copy->cylinder = nullptr;
+  for (CHANNEL& c : copy->channel) c.mesh = nullptr;
+  return bytes;
 }
 
 class WindowTest : public ::testing::Test {

@@ -26,6 +26,8 @@ class CommandHost {
   virtual CTriangleMesh*& SimulationMesh() = 0;
   virtual std::vector<DCRV3>& WireContour() = 0;
   virtual void Redraw() = 0;
+  // Frames everything the view draws (after a calculation or a simulation) and redraws.
+  virtual void FrameAll() { Redraw(); }
   // Folders kept by the window (settings "StlDir", "PpDir").
   virtual QString& StlDir() = 0;
   virtual QString& PpDir() = 0;

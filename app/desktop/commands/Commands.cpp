@@ -20,6 +20,7 @@ class MainWindowHost final : public CommandHost {
   CTriangleMesh*& SimulationMesh() override { return w_.SimulationMesh(); }
   std::vector<DCRV3>& WireContour() override { return w_.WireContour(); }
   void Redraw() override { View_Redraw(); }
+  void FrameAll() override { View_ZoomAllModel(); }
   QString& StlDir() override { return w_.StlDir(); }
   QString& PpDir() override { return w_.PpDir(); }
   QTimer* RadTimer() override { return w_.timRadThread; }

@@ -12,6 +12,7 @@
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/InputGuard.h"
 #include "app/desktop/commands/ManualLocation.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "core/FrontEnd.h"
 
 MainCommands::MainCommands(CommandHost& host)
@@ -77,6 +78,17 @@ bool MainCommands::RunGuarded(const std::function<void()>& work) {
   }
   busy_ = false;
   return true;
+}
+
+bool MainCommands::SayRefused() {
+  const QString refused = chk_FirstRefused(host_.Window());
+  if (refused.isEmpty()) return false;
+  eah_Message("Nothing was calculated: correct the marked value first.\n" + refused.toStdString());
+  return true;
+}
+
+void MainCommands::Explain(const char* text) {
+  eah_Ask(text, "VORN Base", MsgButtons::Ok, MsgIcon::Information, MsgResult::Ok);
 }
 
 void MainCommands::StatusMessage(const QString& text) {

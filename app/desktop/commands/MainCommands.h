@@ -66,6 +66,10 @@ class MainCommands : public QObject {
   void StatusMessage(const QString& text);
   // Colours the simulation mesh when the menu item is checked; drops the colours otherwise.
   void ApplyDeviation();
+  // Says why nothing is calculated while the window holds a refused value; true then.
+  bool SayRefused();
+  // Why a command cannot run now (an information box).
+  static void Explain(const char* text);
 
   std::unique_ptr<CommandHost> ownedHost_;
   CommandHost& host_;

@@ -15,6 +15,7 @@
 void MainCommands::butCalcMillingClick() {
   CMillingResults& results = host_.Results();
   if (busy_ || results.calculating) return;
+  if (SayRefused()) return;
   BASE& b = host_.Model().base;
   const auto* box = host_.Window()->findChild<QAbstractButton*>("cbScallops");
   const bool scallops = box ? box->isChecked() : b.scallops;
@@ -32,7 +33,7 @@ void MainCommands::butCalcMillingClick() {
     // part: nothing of such a run is kept.
     if (mill_Calculate(results, b, scallops, hooks)) results.ClearResults(false);
   });
-  host_.Redraw();
+  host_.FrameAll();
 }
 
 bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::vector<DCRV3>& path) {
@@ -42,7 +43,16 @@ bool MainCommands::CompensateWithTimer(BASE& b, const std::string& text, std::ve
   // The window runs on while the jobs work; the timer does the polling.
   QEventLoop loop;
   connect(this, &MainCommands::radEnded, &loop, &QEventLoop::quit);
+  // The 200 ms timer moves the bars and asks about ESC; the jobs are joined as soon as they
+  // are all done, as the command line does, instead of up to a tick later (a calculation
+  // runs several rounds of jobs).
+  QTimer doneWatch;
+  doneWatch.setInterval(20);
+  connect(&doneWatch, &QTimer::timeout, this, [this] {
+    if (Rad_ThreadsDone()) timRadThreadTimer();
+  });
   host_.RadTimer()->start();
+  doneWatch.start();
   if (!radEnded_) loop.exec();
   return CalculateToolPath_Finish(path);
 }

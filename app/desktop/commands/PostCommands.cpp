@@ -20,7 +20,11 @@
 
 void MainCommands::popPPPostprocesClick() {
   CMillingResults& results = host_.Results();
-  if (busy_ || results.calculating || !results.HasPaths()) return;
+  if (busy_ || results.calculating) return;
+  if (!results.HasPaths()) {
+    Explain("There is no tool path to post process yet: run Calculate Milling first.");
+    return;
+  }
   reg_Set(regkey::PpExt, "NC");
   FILE_DIALOG d;
   d.title = "Save post processed tool path";

@@ -19,7 +19,11 @@
 
 void MainCommands::butSimulateClick() {
   CMillingResults& results = host_.Results();
-  if (busy_ || results.calculating || results.mainPath.empty() || simu_Running()) return;
+  if (busy_ || results.calculating || simu_Running()) return;
+  if (results.mainPath.empty()) {
+    Explain("There is no tool path to simulate yet: run Calculate Milling first.");
+    return;
+  }
   CTriangleMesh*& mesh = host_.SimulationMesh();
   if (mesh) {
     delete mesh;
@@ -41,7 +45,7 @@ void MainCommands::butSimulateClick() {
     host_.SimulationMesh() = simu_Finish(radius, height, &simuPlacement_);
   });
   ApplyDeviation();
-  host_.Redraw();
+  host_.FrameAll();
 }
 
 void MainCommands::timSimuThreadTimer() {
@@ -74,7 +78,11 @@ QString AskStlFile(CommandHost& host, const char* title) {
 }  // namespace
 
 void MainCommands::mnuFileExportSimuClick() {
-  if (busy_ || !host_.SimulationMesh()) return;
+  if (busy_) return;
+  if (!host_.SimulationMesh()) {
+    Explain("There is no simulated surface to export yet: run Simulate first.");
+    return;
+  }
   const QString file = AskStlFile(host_, "Save simulated surface");
   if (file.isEmpty()) return;
   if (SaveAsStlBinary(file.toStdString(), host_.SimulationMesh())) {

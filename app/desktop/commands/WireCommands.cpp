@@ -26,6 +26,7 @@ void MainCommands::butPrebenchDXFClick() {
 void MainCommands::butChannelContourClick() {
   CMillingResults& results = host_.Results();
   if (busy_ || results.calculating) return;
+  if (SayRefused()) return;
   BASE& b = host_.Model().base;
   const auto* edit = host_.Window()->findChild<QLineEdit*>("edChannelOffset");
   const double offset = edit ? Units_2mm(edit->text().toStdString()) : b.channelOffset;
@@ -36,7 +37,7 @@ void MainCommands::butChannelContourClick() {
     const bool failed = ch_ChannelContour(b, cnc, offset, contour);
     if (failed) return;
     host_.WireContour() = contour;
-    host_.Redraw();
+    host_.FrameAll();
     FILE_DIALOG d;
     d.title = "Save Channel Contour";
     d.filter = "Channel Contour file in DXF-format (*.DXF)";

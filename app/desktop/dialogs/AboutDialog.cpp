@@ -1,4 +1,5 @@
 #include "app/desktop/dialogs/AboutDialog.h"
+#include "app/desktop/dialogs/AccessibleNames.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -35,4 +36,5 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   layout->addWidget(ok, 0, Qt::AlignHCenter);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  dlg_NameControls(this);
 }

@@ -1,4 +1,5 @@
 #include "app/desktop/dialogs/SettingsDialog.h"
+#include "app/desktop/dialogs/AccessibleNames.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -72,6 +73,8 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   PageControl1_ = new QTabWidget(this);
   PageControl1_->setObjectName("PageControl1");
+  // Every tab in sight: the dialog grows to its tab row instead of hiding tabs behind arrows.
+  PageControl1_->setUsesScrollButtons(false);
   layout->addWidget(PageControl1_);
 
   auto* units = new QWidget(PageControl1_);
@@ -208,6 +211,7 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   connect(cbUnits_, &QComboBox::currentIndexChanged, this, [this] { cbUnitsChange(); });
   connect(ok, &QPushButton::clicked, this, [this] { butOKClick(); });
   connect(cancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+  dlg_NameControls(this);
 }
 
 void TfrmSettings::showEvent(QShowEvent* event) {

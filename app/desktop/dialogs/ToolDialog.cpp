@@ -67,6 +67,7 @@ TfrmTool::TfrmTool(QWidget* parent) : QDialog(parent) {
   BuildHeaderTailPage();
   BuildHiddenPages();
   BuildButtons();
+  BuildChecks();
   connect(pageMillingSetup_, &QTabWidget::currentChanged, this,
           [this] { pageMillingSetupChange(); });
   // FormCreate: the folder of tool files.

@@ -4,6 +4,10 @@
 // (or when a tool file was imported or the defaults reloaded).
 #include <QDialog>
 #include <QString>
+#include <utility>
+#include <vector>
+
+#include "app/desktop/dialogs/CheckedInput.h"
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +62,10 @@ class TfrmTool : public QDialog {
 
   void reject() override;
 
+  // The first refused edit as "label: reason"; empty when every checked edit holds a value
+  // the tool file may take. OK, Export and Default wait until it is empty.
+  QString RefusedInput() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -74,6 +82,11 @@ class TfrmTool : public QDialog {
   // The shared coupling of a percentage edit to its step edit.
   void StepPctChange(QLineEdit* pctEdit, TUpDown* upDown, QLineEdit* stepEdit);
   void CloseIfFailed();
+  // The edits checked against the tool file's field ranges, marked as they change.
+  void BuildChecks();
+  void CheckEdit(QLineEdit* edit, const CHECKED_FIELD& field);
+  // Says why nothing is taken when an edit is refused; true then.
+  bool SayRefused();
 
   QTabWidget* pageMillingSetup_;
   QWidget *tabTool_, *tabOptions_, *tabFeedrate_, *tabHeaderTail_;
@@ -105,6 +118,7 @@ class TfrmTool : public QDialog {
   QString toolFolder_;
   static inline QString lastToolFile_;
   int modalResult_ = 1;
+  std::vector<std::pair<QLineEdit*, CHECKED_FIELD>> checked_;
 };
 
 // Test seam: the program folder the shipped machine files are looked up from (empty = the

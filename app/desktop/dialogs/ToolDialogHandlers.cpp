@@ -17,10 +17,12 @@
 #include <cstring>
 #include <memory>
 
+#include "app/desktop/dialogs/AccessibleNames.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpDown.h"
 #include "cam/Cnc.h"
+#include "cam/CncFields.h"
 #include "core/FileIO.h"
 #include "core/FrontEnd.h"
 #include "core/Units.h"
@@ -346,7 +348,51 @@ int TfrmTool::ApplyOk() {
   return modalResult_;
 }
 
-void TfrmTool::butOKClick() { done(ApplyOk()); }
+void TfrmTool::BuildChecks() {
+  const auto& t = cnc_Fields();
+  checked_ = {
+      {edD_, chk_Field(t, "toolRadius", true, 0.5)},
+      {edLc_, chk_Field(t, "cuttingLength")},
+      {edMaterialLeft_, chk_Field(t, "materialLeft")},
+      {edSafetyHeight_, chk_Field(t, "safetyHeight", true, 1.0, true)},
+      {edStepOver_, chk_Field(t, "stepOver")},
+      {edStepZ_, chk_Field(t, "stepDown")},
+      {edMaxF_, chk_Field(t, "maxFeed", true, 1.0, true)},
+      {edMinF_, chk_Field(t, "minFeed", true, 1.0, true)},
+      {edFeedPlunge_, chk_Field(t, "plungeFeed", true, 1.0, true)},
+      {edSpindle_, chk_Field(t, "spindleSpeed", false)},
+      {edAddDia_, chk_Field(t, "addToRadius", true, 0.5, true)},
+      {edAddX_, chk_Field(t, "addToX", true, 1.0, true)},
+      {edAddY_, chk_Field(t, "addToY", true, 1.0, true)},
+  };
+  for (const auto& [edit, field] : checked_)
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, edit = edit, field = field] { CheckEdit(edit, field); });
+  dlg_NameControls(this);
+}
+
+void TfrmTool::CheckEdit(QLineEdit* edit, const CHECKED_FIELD& field) {
+  double value = 0.0;
+  chk_Mark(edit, chk_Read(edit->text(), field, value));
+}
+
+QString TfrmTool::RefusedInput() const { return chk_FirstRefused(this); }
+
+bool TfrmTool::SayRefused() {
+  // Labels follow the unit switch; the names are taken again before they are quoted.
+  dlg_NameControls(this);
+  const QString refused = RefusedInput();
+  if (refused.isEmpty()) return false;
+  eah_Message("The milling setup was not changed: correct the marked value first.\n" +
+              dlg_S(refused));
+  return true;
+}
+
+void TfrmTool::butOKClick() {
+  // A refused value keeps the dialog open with the records and the files as they were.
+  if (SayRefused()) return;
+  done(ApplyOk());
+}
 
 void TfrmTool::butCancelClick() {
   cnc = cncBackup;
@@ -361,6 +407,7 @@ void TfrmTool::CloseIfFailed() {
 }
 
 void TfrmTool::sbExportClick() {
+  if (SayRefused()) return;
   ApplyOk();
   FileDialogRequest request;
   request.save = true;
@@ -400,6 +447,7 @@ void TfrmTool::sbImportClick() {
 }
 
 void TfrmTool::sbDefaultClick() {
+  if (SayRefused()) return;
   ApplyOk();
   // The user's own choice: a default tool file held back as unusable may now be replaced.
   div_ReleaseFile(Cnc::DefaultFileName());

@@ -1,5 +1,7 @@
 #include "app/desktop/dialogs/ViewSettingsDialog.h"
+#include "app/desktop/dialogs/AccessibleNames.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -8,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <iterator>
 
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/view/ViewWidget.h"
@@ -60,7 +63,49 @@ void Put(double (&field)[N], const RGB& c) {
   std::memcpy(field, c.v, sizeof(double) * (N < 4 ? N : 4));
 }
 
+// The shipped themes besides the record's defaults: background, block (with its alpha),
+// cutting moves, rapid moves, the apex marker and the grid (with its alpha). The channel
+// colours stay the default ones in every theme.
+struct SHIPPED_THEME {
+  const char* name;
+  double background[4], block[4], feed[3], rapid[3], marker[3], grid[4];
+};
+const SHIPPED_THEME kShippedThemes[] = {
+    {"Neutral light",
+     {0.86, 0.88, 0.91, 1.0},
+     {0.55, 0.65, 0.80, 0.25},
+     {0.10, 0.20, 0.55},
+     {0.85, 0.25, 0.15},
+     {0.30, 0.30, 0.35},
+     {0.30, 0.35, 0.45, 0.25}},
+    {"Dark",
+     {0.13, 0.14, 0.16, 1.0},
+     {0.35, 0.55, 0.75, 0.25},
+     {0.95, 0.85, 0.30},
+     {1.00, 0.40, 0.35},
+     {0.90, 0.90, 0.90},
+     {0.80, 0.85, 0.90, 0.15}},
+};
+
 }  // namespace
+
+void viewsettings_ApplyTheme(VIEW& view, int index) {
+  View_DefaultColors(view);
+  if (index <= 0 || index > static_cast<int>(std::size(kShippedThemes))) return;
+  const SHIPPED_THEME& t = kShippedThemes[index - 1];
+  std::memcpy(view.backgroundColor, t.background, sizeof t.background);
+  std::memcpy(view.blockColor, t.block, sizeof t.block);
+  std::memcpy(view.feedColor, t.feed, sizeof t.feed);
+  std::memcpy(view.rapidColor, t.rapid, sizeof t.rapid);
+  std::memcpy(view.markerColor, t.marker, sizeof t.marker);
+  std::memcpy(view.gridColor, t.grid, sizeof t.grid);
+}
+
+QStringList viewsettings_ThemeNames() {
+  QStringList names{"Classic (default)"};
+  for (const SHIPPED_THEME& t : kShippedThemes) names << t.name;
+  return names;
+}
 
 QColor viewsettings_SwatchColor(double r, double g, double b) {
   const auto byte = [](double v) { return static_cast<int>(v * 255) & 0xFF; };
@@ -121,6 +166,17 @@ TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   connect(defaults, &QPushButton::clicked, this, &TfrmViewSettings::butDefaultThemeClick);
   connect(save, &QPushButton::clicked, this, &TfrmViewSettings::butSaveThemeClick);
   connect(load, &QPushButton::clicked, this, &TfrmViewSettings::butLoadThemeClick);
+  // The shipped themes; picking one sets its colours at once (Save Theme keeps them).
+  auto* themeLabel = new QLabel("Shipped theme", tabView);
+  cbShippedTheme_ = new QComboBox(tabView);
+  cbShippedTheme_->setObjectName("cbShippedTheme");
+  cbShippedTheme_->addItems(viewsettings_ThemeNames());
+  grid->addWidget(themeLabel, r, 0);
+  grid->addWidget(cbShippedTheme_, r, 1, 1, 2);
+  connect(cbShippedTheme_, &QComboBox::activated, this, [this](int index) {
+    viewsettings_ApplyTheme(View, index);
+    ThemeChanged();
+  });
   pages_->addTab(tabView, "Color Theme");
 
   auto* tabRendering = new QWidget(pages_);
@@ -139,6 +195,7 @@ TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   close->setDefault(true);
   layout->addWidget(close, 0, Qt::AlignRight);
   connect(close, &QPushButton::clicked, this, &TfrmViewSettings::butCloseClick);
+  dlg_NameControls(this);
 }
 
 void TfrmViewSettings::showEvent(QShowEvent* event) {

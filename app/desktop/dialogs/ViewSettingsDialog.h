@@ -4,8 +4,10 @@
 // of the OpenGL and GLU libraries in use.
 #include <QColor>
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QTabWidget;
@@ -42,6 +44,7 @@ class TfrmViewSettings : public QDialog {
 
   QTabWidget* pages_;
   QFrame *shpBackground_, *shpBlock_, *shpToolpathG1_, *shpToolpathG0_;
+  QComboBox* cbShippedTheme_ = nullptr;
   QLabel *lblOpenGLVer_, *lblGluVer_;
   BASE* prebench_ = nullptr;
 };
@@ -53,3 +56,8 @@ QColor viewsettings_SwatchColor(double r, double g, double b);
 // function restores it.
 using ColorPickFn = std::function<bool(double& r, double& g, double& b)>;
 void viewsettings_SetColorPickerForTests(ColorPickFn pick);
+
+// The themes shipped with the program: 0 is the view record's default colours ("Classic"),
+// then a neutral light one and a dark one. Applying one sets the record's scene colours.
+QStringList viewsettings_ThemeNames();
+void viewsettings_ApplyTheme(VIEW& view, int index);

@@ -150,6 +150,14 @@ MsgResult QtFrontEnd::Ask(const std::string& text, const std::string& caption, M
   return FromQt(result, buttons);
 }
 
+namespace {
+// Long loops poll thousands of times a second. Every round of event processing may compose
+// the whole window again with GL (a software renderer spends more on that than the loop on
+// its work), so the window is kept alive at a steady rate instead: input is answered and ESC
+// is seen within this time.
+constexpr qint64 kEventIntervalMs = 80;
+}  // namespace
+
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
   statusText_ = QString::fromStdString(text);
   if (bar_) {
@@ -164,11 +172,20 @@ void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
 }
 
 void QtFrontEnd::StatusSet(int position) {
-  if (bar_) bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+  if (bar_) {
+    // A progress bar paints itself at once on every visible step, and in a window with a GL
+    // view each such paint composes the whole window again. Queued instead, the steps of a
+    // long loop collapse into one paint whenever the window's events run.
+    bar_->setUpdatesEnabled(false);
+    bar_->setValue(std::clamp(position, bar_->minimum(), bar_->maximum()));
+    bar_->setUpdatesEnabled(true);
+  }
   if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, statusText_);
 }
 
 void QtFrontEnd::StatusHide() {
+  // Input that came since the last round is still held back, not delivered after the work.
+  if (filtering_) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (bar_) bar_->hide();
   if (statusPanels_ && textPanel_ >= 0) statusPanels_->SetText(textPanel_, QString());
   statusText_.clear();
@@ -176,14 +193,20 @@ void QtFrontEnd::StatusHide() {
   escapePressed_ = false;
 }
 
-bool QtFrontEnd::PollEscape() {
+void QtFrontEnd::KeepAlive() {
+  if (lastEvents_.isValid() && lastEvents_.elapsed() < kEventIntervalMs) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastEvents_.start();
+}
+
+bool QtFrontEnd::PollEscape() {
+  KeepAlive();
   const bool pressed = escapePressed_;
   escapePressed_ = false;
   return pressed;
 }
 
-void QtFrontEnd::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtFrontEnd::ProcessEvents() { KeepAlive(); }
 
 void QtFrontEnd::Hint(const std::string& text) {
   if (hintPanels_) hintPanels_->SetText(5, QString::fromStdString(text));

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's side of the engine seam: status-bar progress with ESC polling, the hint
 // panel, the per-job progress window, message boxes, and the desktop shell services.
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -72,6 +73,8 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   void UpdateFilter();
   // Puts the bar over its panel (the status bar may have been resized since).
   void PlaceBar();
+  // Lets the window's events run, at most once per kEventIntervalMs.
+  void KeepAlive();
 
   QPointer<StatusPanels> statusPanels_;
   QPointer<QProgressBar> bar_;
@@ -88,6 +91,7 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   bool watchingBars_ = false;
   bool filterInstalled_ = false;
   bool escapePressed_ = false;
+  QElapsedTimer lastEvents_;
 };
 
 // The one Qt front end of the process (made on first use; install it with fe_Install).

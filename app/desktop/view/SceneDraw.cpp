@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -14,6 +15,10 @@
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
 #include "view/View.h"
+
+namespace {
+constexpr float kSurfaceOffsetFactor = 1.0f, kSurfaceOffsetUnits = 1.0f;
+}  // namespace
 
 namespace {
 
@@ -212,6 +217,10 @@ void SCENE_LISTS::Release() {
 void View_SetupGL() {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
+  // Filled faces sit a little deeper than their lines: tool paths, edges and the grid drawn
+  // on a surface win the depth test instead of flickering through it.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
   glClearColor(
       static_cast<float>(View.backgroundColor[0]), static_cast<float>(View.backgroundColor[1]),
       static_cast<float>(View.backgroundColor[2]), static_cast<float>(View.backgroundColor[3]));
@@ -254,6 +263,51 @@ void View_Clear() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+double View_LayerOffset(double radius, size_t layer) {
+  // Side by side along Y, six inches apart.
+  return static_cast<double>(layer) * (2.0 * radius + 152.4);
+}
+
+double View_StockHalfWidth(double radius) { return radius + 50.8; }
+
+bool View_SceneBox(const VIEW_SCENE& scene, CVec3& min, CVec3& max) {
+  bool any = false;
+  const auto widen = [&](const CVec3& lo, const CVec3& hi) {
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return;
+    if (!any) {
+      min = lo, max = hi;
+      any = true;
+      return;
+    }
+    min = CVec3(std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z));
+    max = CVec3(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
+  };
+  if (scene.model && scene.model->base.surface) {
+    const BASE& b = scene.model->base;
+    const CMillingResults* results = scene.results;
+    const size_t copies =
+        results && !results->layerPaths.empty() ? results->layerPaths.size() : size_t{1};
+    const bool paths = results && !results->calculating && results->HasPaths();
+    // The part, its stock box and, with tool paths, the rapid moves at the safety height;
+    // the apex marker stands 50 mm above the outlet channel.
+    double top = std::max({CVec3(b.max).z, b.blockThickness, 0.0});
+    if (paths) top = std::max(top, b.blockThickness + cnc.safetyHeight);
+    if (copies == 1 && b.channel[0].mesh) top = std::max(top, b.channel[0].mesh->bbMax.z + 50.0);
+    const double e = View_StockHalfWidth(b.radius);
+    for (size_t i = 0; i < copies; ++i) {
+      const double y = View_LayerOffset(b.radius, i);
+      widen(CVec3(std::min(-e, CVec3(b.min).x), y + std::min(-e, CVec3(b.min).y),
+                  std::min(0.0, CVec3(b.min).z)),
+            CVec3(std::max(e, CVec3(b.max).x), y + std::max(e, CVec3(b.max).y), top));
+    }
+  }
+  if (scene.simulation && *scene.simulation)
+    widen((*scene.simulation)->bbMin, (*scene.simulation)->bbMax);
+  if (scene.wireContour)
+    for (const DCRV3& p : *scene.wireContour) widen(CVec3(p.x, p.y, p.z), CVec3(p.x, p.y, p.z));
+  return any;
+}
+
 void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, int originPy) {
   lists.BeginPaint();
   View_Clear();
@@ -278,8 +332,7 @@ void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, i
   } else if (scene.model) {
     const double radius = scene.model->base.radius;
     for (size_t i = 0; i < results->layerPaths.size(); ++i)
-      DrawModelAndPaths(scene, lists, static_cast<double>(i) * (2.0 * radius + 152.4),
-                        static_cast<int>(i));
+      DrawModelAndPaths(scene, lists, View_LayerOffset(radius, i), static_cast<int>(i));
   }
   if (scene.wireContour && !scene.wireContour->empty()) {
     glPointSize(3.0f);
@@ -345,7 +398,7 @@ void DrawModelAndPaths(const VIEW_SCENE& scene, SCENE_LISTS& lists, double yOffs
   }
   if (layer >= 0 && results && static_cast<size_t>(layer) < results->layerThickness.size())
     top = results->layerThickness[layer];
-  const double e = b.radius + 50.8;
+  const double e = View_StockHalfWidth(b.radius);
   View_DrawTransperantBox({-e, -e, -0.01}, {e, e, top + 0.01}, View.blockColor,
                           static_cast<char>(0xFF));
   glPopMatrix();
@@ -469,6 +522,9 @@ void View_DrawTransperantBox(const CVec3& min, const CVec3& max, const double* r
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDepthFunc(GL_LEQUAL);
+  // The block's faces lie within 0.01 mm of the part's flat top and bottom: pushed further
+  // back, they never stripe the part's faces.
+  glPolygonOffset(4.0f * kSurfaceOffsetFactor, 16.0f * kSurfaceOffsetUnits);
   const double x0 = min.x, y0 = min.y, z0 = min.z, x1 = max.x, y1 = max.y, z1 = max.z;
   const double quads[6][4][3] = {
       {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // 0x04 y = min
@@ -501,6 +557,7 @@ void View_DrawTransperantBox(const CVec3& min, const CVec3& max, const double* r
     glEnd();
   }
   glDepthFunc(GL_LESS);
+  glPolygonOffset(kSurfaceOffsetFactor, kSurfaceOffsetUnits);
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);

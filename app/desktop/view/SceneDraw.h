@@ -60,6 +60,14 @@ void View_Clear();
 // The scene: clear, glyph at (originPx, originPy) pixels from the bottom left, clip plane,
 // stock, model and paths, wire contour, grid. Matrices must be loaded.
 void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, int originPy);
+// Where layer `layer` of a split part is drawn (a shift along Y), and half the width of the
+// stock box drawn around the part.
+double View_LayerOffset(double radius, size_t layer);
+double View_StockHalfWidth(double radius);
+// The box around everything View_DrawScene draws: the part or its layer copies with their
+// stock boxes and tool paths, the simulated block and the contour preview. false when the
+// scene draws nothing.
+bool View_SceneBox(const VIEW_SCENE& scene, CVec3& min, CVec3& max);
 
 void DrawModelAndPaths(const VIEW_SCENE& scene, SCENE_LISTS& lists, double yOffset, int layer);
 // Draws a path the way the machine moves along it: rapids at safe height between sub-curves.

@@ -8,10 +8,13 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QRubberBand>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
@@ -27,6 +30,33 @@ ViewWidget* g_view = nullptr;
 QWidget* g_mainWindow = nullptr;
 VIEW_SCENE g_scene;
 bool g_contextReady = false;
+bool g_paintSkipped = false;  // a paint came while a mesh was being rebuilt
+// The camera is the program's own framing (no drag or wheel since): a resize frames again,
+// so a window that gets its size after the framing still shows everything.
+bool g_autoFrame = false;
+
+// View_ZoomAll fits the scene's sphere into the view's height; a view narrower than tall
+// needs the width instead, and a margin keeps the part off the edges.
+void FitWidthAndMargin(double aspect) {
+  constexpr double kMargin = 1.06;
+  constexpr double kDeg = 180.0 / 3.14159265358979323846;
+  const double k = kMargin / std::min(aspect > 0.0 ? aspect : 1.0, 1.0);
+  if (View.perspective)
+    View.fovy = 2.0 * std::atan(k * std::tan(View.fovy / kDeg / 2.0)) * kDeg;
+  else  // the orthographic frame uses the tangent of the whole angle
+    View.fovy = std::atan(k * std::tan(View.fovy / kDeg)) * kDeg;
+}
+
+void FrameScene() {
+  CVec3 lo, hi;
+  if (!View_SceneBox(g_scene, lo, hi)) return;
+  if (!View_ZoomAll(View, lo, hi)) return;
+  const double aspect = g_view && g_view->ClientHeight() > 0
+                            ? double(g_view->ClientWidth()) / g_view->ClientHeight()
+                            : 1.0;
+  FitWidthAndMargin(aspect);
+  View_Change();
+}
 
 template <size_t N>
 void CopyText(char (&field)[N], const char* text) {
@@ -39,6 +69,11 @@ void MeshPaintHook(bool enabled) {
   if (enabled) View_MeshesChanged();
   if (!g_view || QThread::currentThread() != g_view->thread()) return;
   View.paintEnabled = enabled && g_contextReady ? 1 : 0;
+  // The picture a skipped paint would have shown follows once the mesh is whole again.
+  if (View.paintEnabled && g_paintSkipped) {
+    g_paintSkipped = false;
+    g_view->update();
+  }
 }
 
 void LetPendingEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -55,6 +90,10 @@ ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCEN
   setObjectName("view3D");
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(16, 16);
+  // The buffer keeps the last picture between paints: a paint that has to skip the scene (a
+  // mesh is being rebuilt) leaves it on screen instead of a cleared, black buffer. Every
+  // paint that draws clears the buffer itself.
+  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   timMouseWheel_ = new QTimer(this);
   timMouseWheel_->setObjectName("timMouseWheel");
   timMouseWheel_->setInterval(300);
@@ -96,7 +135,12 @@ void ViewWidget::initializeGL() {
   View.painting = 0;
   View.reserved1418[0] = 1;
   View.reserved1350[0] = 0;
-  if (g_view == this) g_contextReady = true;
+  if (g_view == this) {
+    g_contextReady = true;
+    // A rebuild before the context existed switched painting off; no mesh is being rebuilt
+    // while the context is made, so the first paint may draw.
+    View.paintEnabled = 1;
+  }
   // Lists of a previous context are gone with it.
   lists_ = std::make_unique<SCENE_LISTS>();
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
@@ -104,6 +148,11 @@ void ViewWidget::initializeGL() {
     lists_->Release();
     doneCurrent();
   });
+}
+
+void ViewWidget::resizeEvent(QResizeEvent* e) {
+  QOpenGLWidget::resizeEvent(e);
+  if (g_autoFrame && g_view == this) FrameScene();
 }
 
 void ViewWidget::resizeGL(int, int) {
@@ -127,11 +176,14 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
 }
 
 void ViewWidget::paintGL() {
-  // The widget draws into its own buffer, which may be new (after a resize) or undefined, so
-  // every paint draws the whole scene.
+  // The widget draws into its own buffer, which may be new (after a resize), so every paint
+  // draws the whole scene; a skipped paint leaves the last picture.
   // The re-entry guard is the widget's own: a loaded view file or theme brings a `painting`
   // byte of its own, which must not stop the view for good.
-  if (!View.paintEnabled || painting_) return;
+  if (!View.paintEnabled || painting_) {
+    g_paintSkipped = true;
+    return;
+  }
   painting_ = true;
   View.painting = 1;
   View_SetMatrices(View, ClientWidth(), ClientHeight());
@@ -180,6 +232,7 @@ void ViewWidget::ArmWindow() {
 
 void ViewWidget::mousePressEvent(QMouseEvent* e) {
   const QPoint p = DevicePos(e->position());
+  g_autoFrame = false;  // the user places the camera from now on
   const Qt::KeyboardModifiers mods = e->modifiers();
   const Qt::MouseButtons buttons = e->buttons();
   const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
@@ -255,6 +308,7 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 void ViewWidget::wheelEvent(QWheelEvent* e) {
   e->accept();
   if (View.rotating || View.panning) return;
+  g_autoFrame = false;
   timMouseWheel_->stop();
   SetCursorId(3);
   SetArmed(&VIEW_ARMED::zoom, true);
@@ -287,6 +341,25 @@ void ViewWidget::ShowBand() {
   band_->setVisible(View.windowing);
 }
 
+QRect View_FitWindow(const QRect& stored, bool remembered) {
+  QScreen* screen = QGuiApplication::screenAt(stored.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return stored;
+  const QRect area = screen->availableGeometry();
+  // At most 90 % of the screen's free area, less a title bar the window manager adds.
+  constexpr int kFrame = 32;
+  const QSize most(area.width() * 9 / 10, area.height() * 9 / 10 - kFrame);
+  if (remembered && stored.width() > 0 && stored.height() > 0 && area.contains(stored) &&
+      stored.width() <= most.width() && stored.height() <= most.height())
+    return stored;
+  // A first start, or a place that no longer fits (another screen): as large as allowed,
+  // so the view gets most of it, centred on the screen.
+  QRect fitted(QPoint(0, 0), remembered && stored.isValid() ? stored.size().boundedTo(most) : most);
+  fitted.moveCenter(area.center());
+  fitted.moveTop(std::max(area.top(), fitted.top() - kFrame / 2));
+  return fitted;
+}
+
 void View_SetScene(const VIEW_SCENE& scene) { g_scene = scene; }
 const VIEW_SCENE& View_Scene() { return g_scene; }
 ViewWidget* View_Widget() { return g_view; }
@@ -295,7 +368,9 @@ int View_Init(QWidget* mainWindow, ViewWidget* view) {
   g_mainWindow = mainWindow;
   g_view = view;
   g_contextReady = view && view->context() && view->context()->isValid();
-  View_Load(View_FileName());
+  // No view file yet (first start) or one that cannot be read: the window is placed for the
+  // screen it opens on.
+  const bool placed = !View_Load(View_FileName());
   View_StartState(View);
   CTriangleMesh::paintEnabledHook = MeshPaintHook;
   View.redrawPending = 1;
@@ -305,8 +380,10 @@ int View_Init(QWidget* mainWindow, ViewWidget* view) {
   View.reserved1350[0] = 0;
   if (mainWindow) {
     mainWindow->setWindowState(Qt::WindowNoState);
-    mainWindow->move(View.windowLeft, View.windowTop);
-    mainWindow->resize(View.windowWidth, View.windowHeight);
+    const QRect r = View_FitWindow(
+        QRect(View.windowLeft, View.windowTop, View.windowWidth, View.windowHeight), placed);
+    mainWindow->move(r.topLeft());
+    mainWindow->resize(r.size());
   }
   View.reserved1243[1252 - 1243] = 1;
   // Painting waits for the context only (paintGL runs once it exists).
@@ -353,7 +430,10 @@ bool View_GetView() {
 void View_Redraw() {
   View_GetView();
   View.redrawPending = 1;
-  if (g_view && g_view->isVisible()) g_view->repaint();
+  // Queued, never painted on the spot: a paint from inside a mouse or progress handler would
+  // nest in the window's own composition ("recursive repaint") and a burst of redraws
+  // (every mouse move, every progress step) collapses into one paint per frame.
+  if (g_view && g_view->isVisible()) g_view->update();
 }
 
 double View_PixelsToWorld(double pixels) {
@@ -375,7 +455,8 @@ void View_AlongAxis(int code) {
 }
 
 void View_ZoomAllModel() {
-  if (g_scene.model) View_ZoomAll(CVec3(g_scene.model->base.min), CVec3(g_scene.model->base.max));
+  FrameScene();
+  g_autoFrame = true;
   View_Redraw();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D view of the main window and the calls the rest of the desktop makes on it.
 #include <QOpenGLWidget>
+#include <QRect>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,7 @@ class ViewWidget : public QOpenGLWidget {
  protected:
   void initializeGL() override;
   void resizeGL(int w, int h) override;
+  void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -84,6 +86,10 @@ struct VIEW_SCENE {
 void View_SetScene(const VIEW_SCENE& scene);
 const VIEW_SCENE& View_Scene();
 
+// Where the main window goes: the remembered place when it still lies within the free area
+// of its screen and takes at most 90 % of it; otherwise (first start, `remembered` false,
+// or a place off the screens) as much as that allows, centred on the screen.
+QRect View_FitWindow(const QRect& stored, bool remembered);
 // Makes the GL view inside `view`, loads the view file, places `mainWindow`; returns 0.
 int View_Init(QWidget* mainWindow, ViewWidget* view);
 // Stores the window placement and writes the view file; true when writing failed.
@@ -101,7 +107,9 @@ double View_PixelsToWorld(double pixels);
 void View_ZoomAll(const CVec3& min, const CVec3& max);
 void View_AlongVector(const CVec3& v);
 void View_AlongAxis(int code);
-// "Zoom all": frames the prebench record's box and redraws.
+// "Zoom all": frames everything the view draws (the part or its layers, tool paths, the
+// simulated block, the contour preview) in the view's shape and redraws; until the user
+// moves the camera, a resize frames again.
 void View_ZoomAllModel();
 // Ctrl+W: arms the zoom window as the button does.
 void View_StartWindowZoom();

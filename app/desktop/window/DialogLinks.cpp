@@ -1,5 +1,7 @@
 // The buttons and menu items of the main window that open dialogs, and what the window
 // does after each dialog.
+#include <cstring>
+
 #include "app/desktop/dialogs/AboutDialog.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
 #include "app/desktop/dialogs/ToolDialog.h"
@@ -18,9 +20,12 @@ void TfrmMain::butOptionsClick() {
 }
 
 void TfrmMain::butMachineManagerClick() {
+  const PARM before = cnc;
   TfrmTool dialog(this);
   dialog.exec();
-  cnc.SaveCncParmAsDefault();
+  // The default tool file changes only when the milling setup did.
+  if (std::memcmp(&before, static_cast<const PARM*>(&cnc), sizeof(PARM)) != 0)
+    cnc.SaveCncParmAsDefault();
   InputChanged(this);
   View_Redraw();
 }

@@ -29,6 +29,7 @@ void EditHistory::Reset(const BASE& base) {
   states_.clear();
   states_.push_back(Image(base));
   current_ = 0;
+  saved_ = states_.front();
 }
 
 bool EditHistory::Record(const BASE& base) {

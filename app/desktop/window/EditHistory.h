@@ -22,6 +22,10 @@ class EditHistory {
   // mesh pointers. false when there is no such step.
   bool Undo(BASE& base);
   bool Redo(BASE& base);
+  // The state last written to or read from the project file; AtSaved tells whether the
+  // current step is that state again (Undo back to it leaves nothing to save).
+  void MarkSaved(const BASE& base) { saved_ = Image(base); }
+  bool AtSaved() const { return !states_.empty() && states_[current_] == saved_; }
 
  private:
   static std::vector<uint8_t> Image(const BASE& base);
@@ -29,5 +33,6 @@ class EditHistory {
 
   size_t maxSteps_;
   std::vector<std::vector<uint8_t>> states_;
+  std::vector<uint8_t> saved_;
   size_t current_ = 0;
 };

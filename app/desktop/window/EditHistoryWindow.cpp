@@ -19,6 +19,8 @@ void TfrmMain::HistoryRecord() {
   mnuEditRedo->setEnabled(history_->CanRedo());
 }
 
+void TfrmMain::HistoryMarkSaved() { history_->MarkSaved(model_->base); }
+
 bool TfrmMain::CanUndo() const { return history_->CanUndo(); }
 bool TfrmMain::CanRedo() const { return history_->CanRedo(); }
 void TfrmMain::Undo() { HistoryRestore(true); }
@@ -38,7 +40,7 @@ void TfrmMain::HistoryRestore(bool undo) {
     DrawSketch();
     model_->MakeSurface();
   }
-  modified_ = true;
+  modified_ = !history_->AtSaved();
   SetCaption();
   View_Redraw();
   mnuEditUndo->setEnabled(history_->CanUndo());

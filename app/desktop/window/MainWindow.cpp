@@ -23,6 +23,7 @@
 
 #include "TriMesh/TriangleMesh.h"
 #include "app/desktop/commands/Commands.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
 #include "app/desktop/frontend/StatusPanels.h"
 #include "app/desktop/view/ViewWidget.h"
@@ -78,6 +79,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   BuildSidePanel();
   BuildMenus();
   BuildStatusBar();
+  FitSketchToScreen();
   ConnectInputs();
   setAcceptDrops(true);
   resize(1400, 900);
@@ -137,8 +139,7 @@ void TfrmMain::FormCreate() {
   // 15.-17.
   UpdateUnits();
   InputChanged(nullptr);
-  View_ZoomAll(model_->base.min, model_->base.max);
-  View_Redraw();
+  View_ZoomAllModel();
   HistoryReset();
   qApp->installEventFilter(this);
 }
@@ -201,10 +202,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (answer == MsgResult::Yes && b_SaveBase(model_->base, projectFileName_.toStdString())) {
-      // Closing now would lose the changes without the user knowing.
-      eah_Message("The prebench could not be saved to " + projectFileName_.toStdString() +
-                  "; the window stays open.");
+    // Closing after a failed save would lose the changes without the user knowing.
+    if (answer == MsgResult::Yes && SaveProjectTo(projectFileName_)) {
       event->ignore();
       return;
     }
@@ -251,6 +250,14 @@ void TfrmMain::ConnectInputs() {
   }
   for (QLineEdit* e : edits)
     connect(e, &QLineEdit::textChanged, this, [this, e] { InputChanged(e); });
+  // The channel offset is read by the next change cycle and the wire export; a refused text
+  // is marked at once all the same.
+  connect(edChannelOffset, &QLineEdit::textChanged, this, [this] {
+    if (updating_) return;
+    const double mm = Checked(edChannelOffset, "channelOffset");
+    if (!chk_IsMarked(edChannelOffset)) model_->base.channelOffset = mm;
+    ShowRefusedInput();
+  });
   connect(edOutletPct, &QLineEdit::editingFinished, this, [this] { InputChanged(edOutletPct); });
   for (QRadioButton* rb :
        {rbFull, rbThreeQuarter, rbHalf, rbHeight, rbSpiralMilling, rbChannelMilling})

@@ -4,10 +4,11 @@
 // file:
 //   MainWindow.cpp       creation, first activation, close and destruction
 //   MainWindowPages.cpp  the widgets of the side panel, menus and status bar
-//   RecordMapping.cpp    record <-> controls (SetData, GetData, UpdateUnits), the change cycle
+//   RecordMapping.cpp    record <-> controls (SetData, GetData, UpdateUnits)
+//   ChangeCycle.cpp      the change cycle every input runs (read, rebuild, record, redraw)
 //   PageHandlers.cpp     what each input control does (inlet rows, apex, type pages, ...)
 //   ProjectCommands.cpp  New, Open, Reopen, Save, Save As, Exit, drag and drop
-//   EditHistory.cpp      Undo and Redo of input edits
+//   EditHistoryWindow.cpp Undo and Redo of input edits
 //   DialogLinks.cpp      the buttons and menu items that open dialogs
 #include <QMainWindow>
 #include <QString>
@@ -78,6 +79,9 @@ class TfrmMain : public QMainWindow {
   void SetCaption();
   void UpdateChannelColors();
   bool Modified() const { return modified_; }
+  // Why the first refused input was refused ("Prebench diameter [mm]: ..."); empty when every
+  // edit holds a value the record took. Saving and milling wait until it is empty.
+  QString RefusedInput() const;
   bool Updating() const { return updating_; }
 
   // The first-activation work (project from the command line, update check); runs once.
@@ -147,14 +151,21 @@ class TfrmMain : public QMainWindow {
   QWidget* BuildMillingPage();
   void BuildMenus();
   void BuildStatusBar();
+  void FitSketchToScreen();
   void ConnectInputs();
-  // Change cycle pieces, in RecordMapping.cpp.
+  // Record display pieces, in RecordMapping.cpp.
   void TypeDependentControls();
-  void RebuildAndShow(QObject* sender);
   void DrawSketch();
+  void SetApexLabel();
+  // The rebuild half of the change cycle, in ChangeCycle.cpp.
+  void RebuildAndShow(QObject* sender);
   void ApexEntryMode();
   void ApplyRecordApexMode();
   void SetLength(QLineEdit* edit, double mm);
+  // The edit's value as the input rules take it, checked against `field` of the prebench
+  // record; a refused text marks the edit and gives the record's current value.
+  double Checked(QLineEdit* edit, const char* field, bool length = true, double scale = 1.0);
+  void ShowRefusedInput();
   // Page handlers, in PageHandlers.cpp.
   void cbInletClick(int row);
   void tbApexChange();
@@ -173,7 +184,6 @@ class TfrmMain : public QMainWindow {
   void mnuViewGridClick();
   void mnuViewPointsClick();
   void mnuViewRenderClick();
-  void SetApexLabel();
   // Dialog openers, in DialogLinks.cpp.
   void butOptionsClick();
   void butMachineManagerClick();
@@ -188,11 +198,17 @@ class TfrmMain : public QMainWindow {
   void mnuFileClick();
   void RecentInit();
   void RecentTerm();
+  // Puts `path` at the top of the recent files and writes the list to the settings file.
+  void RecentRemember(const QString& path);
   QString AskFileName(const QString& title, const QString& filter, bool save);
-  // Undo history, in EditHistory.cpp.
+  // Undo history, in EditHistoryWindow.cpp.
   void HistoryReset();
   void HistoryRecord();
   void HistoryRestore(bool undo);
+  void HistoryMarkSaved();
+  // Writes the record to `path` unless an input is refused or the record holds a value the
+  // command line would refuse; says why and returns true when nothing was written.
+  bool SaveProjectTo(const QString& path);
 
   std::unique_ptr<CPrebenchModel> model_;
   std::unique_ptr<CMillingResults> results_;
@@ -201,6 +217,7 @@ class TfrmMain : public QMainWindow {
   std::vector<DCRV3> wireContour_;
   QStringList args_;
   QString projectFileName_, baseDir_, stlDir_, ppDir_, ppExt_;
+  QString shownRefusal_;  // the refusal the status bar shows, cleared once mended
   bool updating_ = false;
   bool modified_ = false;
   bool activated_ = false;
@@ -208,6 +225,7 @@ class TfrmMain : public QMainWindow {
   bool destroyed_ = false;
   std::vector<std::string> reported_;  // unusable files already told of
   bool exiting_ = false;
+  bool sketchFits_ = true;  // false on a screen too low for the sketch below the pages
   const QEvent* lastKeyEvent_ = nullptr;  // the key press handled last (see eventFilter)
   quint64 lastKeyTime_ = 0;
   QKeyCombination lastKey_;

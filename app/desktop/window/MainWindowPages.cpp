@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -374,6 +376,21 @@ QWidget* TfrmMain::BuildMillingPage() {
   column->addLayout(buttons);
   column->addStretch(1);
   return page;
+}
+
+void TfrmMain::FitSketchToScreen() {
+  // The side panel sets the window's least height; on a low screen the sketch gives up
+  // height (or its place) so the window and its status bar stay within 90 % of the screen.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  constexpr int kFrame = 32, kSmallestSketch = 160;
+  const int allowed = screen->availableGeometry().height() * 9 / 10 - kFrame;
+  imgSketch->hide();
+  layout()->activate();
+  const int room = allowed - minimumSizeHint().height() - 6;
+  sketchFits_ = room >= kSmallestSketch;
+  const int side = std::min(kSketchSize, room);
+  if (sketchFits_) imgSketch->setFixedSize(side, side);
 }
 
 void TfrmMain::BuildMenus() {

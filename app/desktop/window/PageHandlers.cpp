@@ -1,4 +1,4 @@
-// What the input controls do beyond feeding the change cycle: inlet rows, apex label and
+// What the input controls do beyond feeding the change cycle: inlet rows, apex slider and
 // entry mode, type pages, inlet/outlet options, scallops, colour swatches, keyboard
 // shortcuts and the View menu switches.
 #include <QAbstractButton>
@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "app/desktop/dialogs/AccessibleNames.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
@@ -23,26 +25,12 @@
 #include "core/Units.h"
 #include "model/PrebenchModel.h"
 
-namespace {
-double Length(const QLineEdit* edit) { return Units_2mm(edit->text().toStdString()); }
-}  // namespace
-
 void TfrmMain::cbInletClick(int row) {
   const bool on = cb[row]->isChecked();
   edDn[row]->setEnabled(on);
   edVn[row]->setEnabled(on);
   edEn[row]->setEnabled(on);
   InputChanged(this);
-}
-
-void TfrmMain::SetApexLabel() {
-  const int p = tbApex->value();
-  if (p == 0)
-    lblApex->setText("Prebench Apex at Center");
-  else if (p == 100)
-    lblApex->setText("Prebench Apex at Outlet");
-  else
-    lblApex->setText(QString("Prebench Apex %1%").arg(p));
 }
 
 void TfrmMain::tbApexChange() {
@@ -60,6 +48,7 @@ void TfrmMain::ApexEntryMode() {
     b.apexByAngle = true;
     edAngleOrHeight->setText(QString::number(b.apexAngle, 'g', 15));
   }
+  dlg_NameControls(this);
   updating_ = false;
 }
 
@@ -156,7 +145,10 @@ void TfrmMain::cbCustomScallopsClick() {
 // smallest area the cutter can clean.
 void TfrmMain::edScallopUChange() {
   if (updating_) return;
-  const double v = std::max(Length(edScallopU), 10.0 * cnc.toolRadius);
+  const double typed = Checked(edScallopU, "scallopU");
+  ShowRefusedInput();
+  if (chk_IsMarked(edScallopU)) return;
+  const double v = std::max(typed, 10.0 * cnc.toolRadius);
   model_->base.scallopU = v;
   reg_Set(regkey::ScallopsU, v);
   results_->ClearResults(true);
@@ -165,21 +157,14 @@ void TfrmMain::edScallopUChange() {
 
 void TfrmMain::edScallopVChange() {
   if (updating_) return;
-  const double v = std::max(Length(edScallopV), 5.0 * cnc.toolRadius);
+  const double typed = Checked(edScallopV, "scallopV");
+  ShowRefusedInput();
+  if (chk_IsMarked(edScallopV)) return;
+  const double v = std::max(typed, 5.0 * cnc.toolRadius);
   model_->base.scallopV = v;
   reg_Set(regkey::ScallopsV, v);
   results_->ClearResults(true);
   HistoryRecord();
-}
-
-void TfrmMain::UpdateChannelColors() {
-  for (int i = 0; i < 8; ++i) {
-    const uint32_t packed = ch_PackColor(model_->base.channel[i]);
-    const QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
-    panC[i]->setStyleSheet(
-        QString("QPushButton { background-color: %1; border: 1px solid #606060; }").arg(c.name()));
-    panC[i]->setProperty("swatchColor", c);
-  }
 }
 
 void TfrmMain::panSetColor(int row) {

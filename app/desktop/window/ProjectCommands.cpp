@@ -12,6 +12,7 @@
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
 #include "core/FrontEnd.h"
+#include "core/Reg.h"
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 
@@ -42,20 +43,38 @@ QString TfrmMain::AskFileName(const QString& title, const QString& filter, bool 
 
 // The prompt before a command replaces the record. false: the command stops (Cancel, or
 // the save the user asked for failed).
+bool TfrmMain::SaveProjectTo(const QString& path) {
+  const QString refused = RefusedInput();
+  if (!refused.isEmpty()) {
+    eah_Message("The prebench was not saved: correct the marked value first.\n" + Utf8(refused));
+    return true;
+  }
+  // The record only takes checked values, but the input rules derive some (apex height,
+  // block thickness); the file must be one the command line opens.
+  const std::string outside = field_CheckRanges(&model_->base, base_Fields());
+  if (!outside.empty()) {
+    eah_Message("The prebench was not saved: " + outside);
+    return true;
+  }
+  if (b_SaveBase(model_->base, Utf8(path))) {
+    eah_Message("The prebench could not be saved to " + Utf8(path) +
+                "; the previous file is unchanged.");
+    return true;
+  }
+  HistoryMarkSaved();
+  return false;
+}
+
 bool TfrmMain::SavePrompt(const char* text) {
   if (!modified_) return true;
   const MsgResult answer = eah_Ask(text, "Prebench changed", MsgButtons::YesNoCancel,
                                    MsgIcon::Warning, MsgResult::Cancel);
   if (answer == MsgResult::Cancel) return false;
   if (answer == MsgResult::No) return true;
-  if (projectFileName_.isEmpty()) {
+  if (projectFileName_.isEmpty())
     mnuFileSaveAsClick();
-  } else if (b_SaveBase(model_->base, Utf8(projectFileName_))) {
-    eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                "; the previous file is unchanged.");
-  } else {
+  else if (!SaveProjectTo(projectFileName_))
     modified_ = false;
-  }
   // Going on after a failed or cancelled save would throw the changes away.
   return !modified_;
 }
@@ -64,8 +83,7 @@ void TfrmMain::ShowLoadedRecord() {
   ApplyRecordApexMode();
   UpdateUnits();
   InputChanged(nullptr);
-  View_ZoomAll(model_->base.min, model_->base.max);
-  View_Redraw();
+  View_ZoomAllModel();
   modified_ = false;
   SetCaption();
   HistoryReset();
@@ -86,7 +104,7 @@ void TfrmMain::LoadProject(const QString& path) {
   projectFileName_ = path;
   SetCaption();
   baseDir_ = QFileInfo(path).absolutePath();
-  Reopen_Insert(Utf8(path));
+  RecentRemember(path);
   ShowLoadedRecord();
 }
 
@@ -123,14 +141,10 @@ void TfrmMain::mnuFileSaveAsClick() {
   const QString path = AskFileName("Save Prebench", kSaveFilter, true);
   if (path.isEmpty()) return;
   QCoreApplication::processEvents();  // the dialog is gone before the writing starts
-  if (b_SaveBase(model_->base, Utf8(path))) {
-    eah_Message("The prebench could not be saved to " + Utf8(path) +
-                "; the previous file is unchanged.");
-    return;
-  }
+  if (SaveProjectTo(path)) return;
   projectFileName_ = path;
   baseDir_ = QFileInfo(path).absolutePath();
-  Reopen_Insert(Utf8(path));
+  RecentRemember(path);
   modified_ = false;
   SetCaption();
 }
@@ -140,11 +154,7 @@ void TfrmMain::mnuFileSaveClick() {
     mnuFileSaveAsClick();
     return;
   }
-  if (b_SaveBase(model_->base, Utf8(projectFileName_))) {
-    eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                "; the previous file is unchanged.");
-    return;
-  }
+  if (SaveProjectTo(projectFileName_)) return;
   modified_ = false;
   SetCaption();
 }
@@ -154,11 +164,7 @@ void TfrmMain::mnuFileExitClick() {
     const MsgResult answer = eah_Ask("Save changes to Prebench before exit?", "Prebench changed",
                                      MsgButtons::YesNoCancel, MsgIcon::Warning, MsgResult::Cancel);
     if (answer == MsgResult::Cancel) return;
-    if (answer == MsgResult::Yes && b_SaveBase(model_->base, Utf8(projectFileName_))) {
-      eah_Message("The prebench could not be saved to " + Utf8(projectFileName_) +
-                  "; the previous file is unchanged.");
-      return;
-    }
+    if (answer == MsgResult::Yes && SaveProjectTo(projectFileName_)) return;
   }
   exiting_ = true;
   close();
@@ -185,3 +191,11 @@ void TfrmMain::RecentInit() {
 }
 
 void TfrmMain::RecentTerm() { Reopen_Term(); }
+
+void TfrmMain::RecentRemember(const QString& path) {
+  Reopen_Insert(Utf8(path));
+  // Written at once: a session that ends otherwise than through the window's own close
+  // (logout, a signal, a crash) keeps the list all the same.
+  Reopen_Term();
+  reg_Term();
+}

@@ -1,6 +1,7 @@
 // Record <-> controls: SetData writes the prebench record into the input controls, GetData
-// reads them back through the model's input rules, UpdateUnits relabels for the unit switch,
-// and InputChanged is the change cycle every input runs.
+// reads them back through the model's input rules, UpdateUnits relabels for the unit switch.
+// Nothing here calls back into the change cycle or the edit history, so the undo steps and
+// the page handlers can both build on these pieces.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -10,8 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 
+#include "app/desktop/dialogs/AccessibleNames.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/view/JunctionSketch.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/App.h"
@@ -19,6 +23,7 @@
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
 #include "core/Units.h"
+#include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 
 namespace {
@@ -27,9 +32,6 @@ QString Suffix() { return QString::fromStdString(Units_Suffix()); }
 
 // Plain numbers (angles, percentages): general format, up to 15 significant digits.
 QString NumberText(double v) { return QString::number(v, 'g', 15); }
-
-double Length(const QLineEdit* edit) { return Units_2mm(edit->text().toStdString()); }
-double Number(const QLineEdit* edit) { return div_StrToFloat(edit->text().toStdString()); }
 
 // A radio button set or cleared without its group forcing another one on.
 void SetRadio(QRadioButton* rb, bool on) {
@@ -47,6 +49,26 @@ void SetRadio(QRadioButton* rb, bool on) {
 
 void TfrmMain::SetLength(QLineEdit* edit, double mm) {
   edit->setText(QString::fromStdString(Units_curr(mm)));
+}
+
+void TfrmMain::SetApexLabel() {
+  const int p = tbApex->value();
+  if (p == 0)
+    lblApex->setText("Prebench Apex at Center");
+  else if (p == 100)
+    lblApex->setText("Prebench Apex at Outlet");
+  else
+    lblApex->setText(QString("Prebench Apex %1%").arg(p));
+}
+
+void TfrmMain::UpdateChannelColors() {
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t packed = ch_PackColor(model_->base.channel[i]);
+    const QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+    panC[i]->setStyleSheet(
+        QString("QPushButton { background-color: %1; border: 1px solid #606060; }").arg(c.name()));
+    panC[i]->setProperty("swatchColor", c);
+  }
 }
 
 void TfrmMain::SetData() {
@@ -123,7 +145,21 @@ void TfrmMain::SetData() {
     edEn[i]->setEnabled(c.enabled);
   }
   UpdateChannelColors();
+  // The controls show the record again: nothing is refused any more.
+  for (QLineEdit* e : sidePanel_->findChildren<QLineEdit*>()) chk_Mark(e, {});
+  ShowRefusedInput();
+  dlg_NameControls(this);
   updating_ = wasUpdating;
+}
+
+double TfrmMain::Checked(QLineEdit* edit, const char* field, bool length, double scale) {
+  const CHECKED_FIELD f = chk_Field(base_Fields(), field, length, scale);
+  double value = 0.0;
+  const QString why = chk_Read(edit->text(), f, value);
+  chk_Mark(edit, why);
+  if (why.isEmpty()) return value / scale;
+  // The record keeps its last good value until the text is mended.
+  return chk_RecordValue(&model_->base, f);
 }
 
 void TfrmMain::GetData() {
@@ -135,43 +171,57 @@ void TfrmMain::GetData() {
   // Everything is handed over in millimetres; the display unit only matters for reading.
   PREBENCH_INPUT in;
   in.metric = true;
-  in.baseDiameter = Length(edBaseDiameter);
+  in.baseDiameter = Checked(edBaseDiameter, "radius", true, 0.5);
   in.apexByAngle = cbAngleOrHeight->currentIndex() == 0;
-  in.angleOrHeight = in.apexByAngle ? Number(edAngleOrHeight) : Length(edAngleOrHeight);
-  in.cylHeight = Length(edCylHeight);
+  in.angleOrHeight = in.apexByAngle ? Checked(edAngleOrHeight, "apexAngle", false)
+                                    : Checked(edAngleOrHeight, "apexHeight");
+  in.cylHeight = Checked(edCylHeight, "height");
   in.apexTrack = tbApex->value();
-  in.draftAngle = Number(edDraftAngle);
+  in.draftAngle = Checked(edDraftAngle, "draftAngle", false);
   in.scallops = cbScallops->isChecked();
   in.rbFull = rbFull->isChecked();
   in.rbHalf = rbHalf->isChecked();
   in.rbThreeQuarter = rbThreeQuarter->isChecked();
   in.rbHeight = rbHeight->isChecked();
   edHeight->setEnabled(in.rbHeight);
-  in.channelHeight = Length(edHeight);
-  const double typedThickness = Length(edBlockThickness);
+  in.channelHeight = Checked(edHeight, "channelHeight");
+  const double typedThickness = Checked(edBlockThickness, "blockThickness");
   in.blockThickness = typedThickness;
-  in.inletPct = Number(edInletPct);
-  in.outletPct = Number(edOutletPct);
-  in.outletDiameter = Length(edD);
+  in.inletPct = Checked(edInletPct, "inletPct", false);
+  in.outletPct = Checked(edOutletPct, "outletPct", false);
+  in.outletDiameter = Checked(edD, "outletDiameter");
   in.blend = cbBlend->isChecked();
   in.millPerimeter = cbMillPerimeter->isChecked();
   in.rbCone = rbCone->isChecked();
   in.rbRoofTop = rbRoofTop->isChecked();
-  in.channelOffset = Length(edChannelOffset);
-  in.deadEndDiameter = Length(edDDE);
+  in.channelOffset = Checked(edChannelOffset, "channelOffset");
+  in.deadEndDiameter = Checked(edDDE, "deadEndDiameter");
   for (int i = 0; i < 8; ++i) {
+    const std::string p = "channel[" + std::to_string(i) + "].";
     in.inlet[i].enabled = cb[i]->isChecked();
-    in.inlet[i].diameter = Length(edDn[i]);
-    in.inlet[i].angle = Number(edVn[i]);
-    in.inlet[i].drop = Length(edEn[i]);
+    in.inlet[i].diameter = Checked(edDn[i], (p + "diameter").c_str());
+    in.inlet[i].angle = Checked(edVn[i], (p + "angle").c_str(), false);
+    in.inlet[i].drop = Checked(edEn[i], (p + "drop").c_str());
   }
+  ShowRefusedInput();
   m.GetData(in);
-  if (in.blockThickness != typedThickness) {
+  if (in.blockThickness != typedThickness && !chk_IsMarked(edBlockThickness)) {
     // Clamped to the cutting length: the field shows what the record now holds.
     updating_ = true;
     SetLength(edBlockThickness, m.base.blockThickness);
     updating_ = false;
   }
+}
+
+QString TfrmMain::RefusedInput() const { return chk_FirstRefused(sidePanel_); }
+
+void TfrmMain::ShowRefusedInput() {
+  const QString refused = RefusedInput();
+  if (!refused.isEmpty())
+    statusBar()->showMessage(refused);
+  else if (!shownRefusal_.isEmpty() && statusBar()->currentMessage() == shownRefusal_)
+    statusBar()->clearMessage();
+  shownRefusal_ = refused;
 }
 
 void TfrmMain::UpdateUnits() {
@@ -217,35 +267,11 @@ void TfrmMain::DrawSketch() {
   QImage image(imgSketch->size(), QImage::Format_ARGB32_Premultiplied);
   const QColor background = sidePanel_->palette().color(QPalette::Window);
   image.fill(background);
-  if (DrawCompass(image, model_->base, background)) {
+  if (sketchFits_ && DrawCompass(image, model_->base, background)) {
     imgSketch->setPixmap(QPixmap::fromImage(image));
     imgSketch->show();
   } else {
     imgSketch->hide();
-  }
-}
-
-void TfrmMain::InputChanged(QObject* sender) {
-  if (updating_) return;
-  wireContour_.clear();
-  results_->ClearResults(false);
-  TypeDependentControls();
-  GetData();
-  if (!model_->CanRebuild()) {
-    if (sender != nullptr) HistoryRecord();
-    return;
-  }
-  RebuildAndShow(sender);
-}
-
-void TfrmMain::RebuildAndShow(QObject* sender) {
-  DrawSketch();
-  model_->MakeSurface();
-  modified_ = sender != nullptr;
-  setWindowModified(modified_);
-  if (sender != nullptr) {
-    HistoryRecord();
-    View_Redraw();
   }
 }
 
