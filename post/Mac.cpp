@@ -1,5 +1,6 @@
 #include "post/Mac.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,4 +45,24 @@ bool mac_Load() {
 bool mac_Save() {
   mac.macVersion = MAC_VERSION;
   return div_WriteFileAtomic(mac_FileName(), &mac, sizeof mac);
+}
+
+bool mac_LoadFile(const std::string& path, MAC& target, std::string& error) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = "cannot open machine file '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  MAC m{};
+  const size_t got = std::fread(&m, 1, sizeof m, f);
+  std::fclose(f);
+  if (got != sizeof m || m.macVersion != MAC_VERSION) {
+    error = "'" + path + "' is not a machine file (52079 bytes, version 2)";
+    return false;
+  }
+  // A text without its terminating NUL would run past the field.
+  m.macHeader[sizeof m.macHeader - 1] = '\0';
+  m.macTail[sizeof m.macTail - 1] = '\0';
+  target = m;
+  return true;
 }

@@ -35,6 +35,9 @@ std::string mac_FileName();
 // Loads the machine file; a missing, short or foreign file gives the default texts (the rest
 // of the record keeps what it holds). Returns true when the defaults were used.
 bool mac_Load();
+// Reads a machine file named by the user into `target`; false with the reason in `error`
+// (then `target` is unchanged): it cannot be opened, or is no machine file of this version.
+bool mac_LoadFile(const std::string& path, MAC& target, std::string& error);
 // Writes the record (version 2) atomically. true = failed; the previous file then stays.
 bool mac_Save();
 // Sets the version and the default header and tail.

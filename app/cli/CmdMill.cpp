@@ -55,27 +55,6 @@ const char* kUsage =
     "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). The files of a run are put\n"
     "in place all together or none of them. Ctrl+C or SIGTERM cancels the run.\n";
 
-// Reads a machine file given on the command line; the record keeps its defaults otherwise.
-bool LoadMachineFile(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open machine file '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  MAC m{};
-  const size_t got = std::fread(&m, 1, sizeof m, f);
-  std::fclose(f);
-  if (got != sizeof m || m.macVersion != MAC_VERSION) {
-    error = "'" + path + "' is not a machine file (52079 bytes, version 2)";
-    return false;
-  }
-  // A text without its terminating NUL would run past the field.
-  m.macHeader[sizeof m.macHeader - 1] = '\0';
-  m.macTail[sizeof m.macTail - 1] = '\0';
-  mac = m;
-  return true;
-}
-
 // The files the run will write, known once the model is built: one per block layer for a
 // part taller than one block or a plain channel, else one.
 std::vector<std::string> PlannedFiles(const BASE& b, const std::string& baseName) {
@@ -143,7 +122,7 @@ int Run(const std::vector<std::string>& args) {
   if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
   if (!machine.empty()) {
     std::string error;
-    if (!LoadMachineFile(machine, error)) return cli_UsageError(cmd, error);
+    if (!mac_LoadFile(machine, mac, error)) return cli_UsageError(cmd, error);
   } else {
     mac_Load();
   }
