@@ -28,6 +28,8 @@
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
+#include "export/ExportPrebench.h"
+#include "export/Stl.h"
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
@@ -54,6 +56,10 @@ const char* kUsage =
     "  --metric, --imperial    units of the sheet and of the G-code (default: the Metric setting)\n"
     "  --appdir DIR            the application folder (default tool file, settings)\n"
     "  --force                 replace an existing sheet\n"
+    "  --write-gcode OUT.NC    also write the G-code as 'vornbase-cli mill PROJECT -o OUT.NC'\n"
+    "                          does, and list those files\n"
+    "  --write-stl OUT.STL     also write the model as 'vornbase-cli stl PROJECT -o OUT.STL'\n"
+    "                          does\n"
     "  --stdin                 make one sheet for each line read from stdin: the options above\n"
     "                          for one sheet, separated by tabs; one answer line per job on\n"
     "                          stdout, '0<TAB>SHEET.pdf' or the exit code, a tab and the reason\n"
@@ -66,7 +72,7 @@ constexpr int kPictureWidth = 1200, kPictureHeight = 1000;
 constexpr int kSketchSize = 900;
 
 struct JOB {
-  std::string project, output, tool, machine;
+  std::string project, output, tool, machine, writeGcode, writeStl;
   std::vector<std::string> gcode;
   int units = -1;  // -1 the setting, 0 imperial, 1 metric
   bool force = false;
@@ -86,7 +92,8 @@ OUTCOME Parse(const std::vector<std::string>& args, JOB& job, std::string* appDi
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takesValue = a == "-o" || a == "--output" || a == "--tool" || a == "--machine" ||
-                            a == "--gcode" || a == "--appdir";
+                            a == "--gcode" || a == "--appdir" || a == "--write-gcode" ||
+                            a == "--write-stl";
     if (takesValue && i + 1 >= args.size()) return Usage(a + " needs a value");
     if ((a == "--help" || a == "-h") && help) {
       *help = true;
@@ -102,6 +109,10 @@ OUTCOME Parse(const std::vector<std::string>& args, JOB& job, std::string* appDi
       job.machine = args[++i];
     } else if (a == "--gcode") {
       job.gcode.push_back(args[++i]);
+    } else if (a == "--write-gcode") {
+      job.writeGcode = args[++i];
+    } else if (a == "--write-stl") {
+      job.writeStl = args[++i];
     } else if (a == "--metric" || a == "--imperial") {
       job.units = a == "--metric" ? 1 : 0;
     } else if (a == "--force") {
@@ -120,6 +131,8 @@ OUTCOME Parse(const std::vector<std::string>& args, JOB& job, std::string* appDi
 OUTCOME CheckJob(const JOB& job) {
   if (job.project.empty()) return Usage("no project file given (see 'vornbase --sheet --help')");
   if (job.output.empty()) return Usage("no output sheet given (-o SHEET.pdf)");
+  if (!job.gcode.empty() && !job.writeGcode.empty())
+    return Usage("--gcode lists existing files; --write-gcode writes them: give one of them");
   if (!job.force && QFileInfo::exists(QString::fromStdString(job.output)))
     return Usage("'" + job.output + "' exists; use --force to replace it");
   const std::string why = div_WhyNotWritable(job.output);
@@ -169,8 +182,9 @@ OUTCOME BuildAndMill(const JOB& job, CPrebenchModel& model, CMillingResults& res
   return {};
 }
 
-// The G-code files the sheet lists: those given, else the ones the milling command would
-// write beside the project, written to a temporary folder to be counted and timed.
+// The G-code files the sheet lists: those given; those written as asked; else the ones the
+// milling command would write beside the project, written to a temporary folder to be
+// counted and timed.
 OUTCOME Programs(const JOB& job, const CMillingResults& results, const BASE& b,
                  std::vector<SHEET_PROGRAM>& programs) {
   if (!job.gcode.empty()) {
@@ -179,15 +193,35 @@ OUTCOME Programs(const JOB& job, const CMillingResults& results, const BASE& b,
       if (!p.readable) return Usage("cannot read G-code file '" + p.file + "'");
     return {};
   }
-  QTemporaryDir temp;
-  if (!temp.isValid()) return Failed("cannot make a temporary folder for the G-code");
-  const std::string name =
-      QFileInfo(QString::fromStdString(job.project)).completeBaseName().toStdString();
-  const std::string baseName = temp.path().toStdString() + "/" + name;
+  std::unique_ptr<QTemporaryDir> temp;
+  std::string baseName = pp_BaseName(job.writeGcode);
+  if (job.writeGcode.empty()) {
+    temp = std::make_unique<QTemporaryDir>();
+    if (!temp->isValid()) return Failed("cannot make a temporary folder for the G-code");
+    baseName = temp->path().toStdString() + "/" +
+               QFileInfo(QString::fromStdString(job.project)).completeBaseName().toStdString();
+  }
   const PP_OUTCOME out = pp_PostProcess(results, b, baseName, true);
   if (out.failed != 0 || out.written.empty())
     return Failed(out.error.empty() ? "the G-code could not be written" : out.error);
   programs = sheet_ReadPrograms(out.written);
+  return {};
+}
+
+// The model as the STL command builds it (the form's input rules applied on opening).
+OUTCOME WriteStl(const JOB& job) {
+  auto model = std::make_unique<CPrebenchModel>();
+  model->milling.stepOver = cnc.stepOver;
+  model->milling.toolRadius = cnc.toolRadius;
+  model->milling.cuttingLength = cnc.cuttingLength;
+  if (model->Open(job.project)) return Usage("cannot read project '" + job.project + "'");
+  PREBENCH_INPUT input = model->SetData(true);
+  if (model->InputChanged(&input) != MODEL_REBUILD::Rebuilt)
+    return Failed("cannot build the prebench model of '" + job.project + "'");
+  if (ExportPrebench(model->base, job.writeStl)) {
+    const std::string& reason = StlBinary_LastError();
+    return Failed(reason.empty() ? "cannot write '" + job.writeStl + "'" : reason);
+  }
   return {};
 }
 
@@ -208,6 +242,8 @@ class SHEET_MAKER {
     if (OUTCOME o = BuildAndMill(job, *model, results); o.code) return o;
     std::vector<SHEET_PROGRAM> programs;
     if (OUTCOME o = Programs(job, results, model->base, programs); o.code) return o;
+    if (!job.writeStl.empty())
+      if (OUTCOME o = WriteStl(job); o.code) return o;
 
     SHEET_JOB info;
     info.projectName =
