@@ -111,8 +111,9 @@ bool batch_PutInPlace(const std::string& staging, const std::string& folder, boo
     error = "'" + folder + "' exists and is not a folder";
     return false;
   }
-  BATCH_RESULT old;
-  if (!force && !batch_ReadStamp(folder, old) && !fs::is_empty(folder, ec)) {
+  // A stamp, even of a folder that has since lost a file, says a batch made it.
+  const bool made = fs::is_regular_file(folder + "/" + kBatchStampFile, ec);
+  if (!force && !made && !fs::is_empty(folder, ec)) {
     error = "'" + folder + "' holds files a batch did not make; move them away or use --force";
     return false;
   }

@@ -1,5 +1,6 @@
 #include "app/desktop/sheet/SheetContent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -139,10 +140,11 @@ std::vector<SHEET_PROGRAM> sheet_ReadPrograms(const std::vector<std::string>& fi
     SHEET_PROGRAM p;
     p.file = f;
     std::ifstream in(f, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.good() || in.eof()) {
-      p.readable = static_cast<bool>(in.is_open());
-      for (char c : text) p.lines += c == '\n';
+    if (in.is_open()) {
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      p.readable = !in.bad();
+      p.lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
       if (!text.empty() && text.back() != '\n') ++p.lines;
       p.seconds = te_Estimate(text, motion).seconds;
     }
