@@ -76,6 +76,8 @@ const char* kUsage =
     "                       (default: the Metric setting)\n"
     "  --force              make every order again, also those already up to date, and\n"
     "                       replace order folders holding files a batch did not make\n"
+    "  --progress           also write 'progress DONE TOTAL' lines on stdout as orders end\n"
+    "                       (for a program that shows the progress itself)\n"
     "\n"
     "An order whose folder was made by an earlier run from the same row, template, tool,\n"
     "machine, units, machine speed settings and program version is left as it is. The\n"
@@ -101,6 +103,7 @@ struct OPTIONS {
   int jobs = 0;
   bool metric = true;
   bool force = false;
+  bool progressLines = false;
 };
 
 struct ORDER_RUN {
@@ -307,7 +310,10 @@ class BatchRun {
     Count();
   }
 
-  void Count() { fe_Get().StatusSet(static_cast<int>(++finished_)); }
+  void Count() {
+    fe_Get().StatusSet(static_cast<int>(++finished_));
+    if (o_.progressLines) std::cout << "progress " << finished_ << " " << total_ << std::endl;
+  }
 
   // A maker that died: the next one takes its place while orders wait.
   void Lost(MAKER& m) {
@@ -416,7 +422,8 @@ int Run(const std::vector<std::string>& args) {
       .Value({"--machine"}, o.machine, "a machine file")
       .Choice({"--metric"}, 1, units)
       .Choice({"--inch", "--imperial"}, 0, units)
-      .Flag({"--force"}, o.force);
+      .Flag({"--force"}, o.force)
+      .Flag({"--progress"}, o.progressLines);
   if (!parser.Parse(args, words)) return parser.Fail();
   if (words.empty())
     return cli_UsageError(cmd, "no order list given (see 'vornbase-cli batch --help')");
