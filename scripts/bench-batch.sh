@@ -44,19 +44,22 @@ for n in range(count):
 EOF
 
 echo "bench-batch: $COUNT orders, --jobs $JOBS, $(nproc) processors" >&2
-start=$(date +%s.%N)
 set +e
-"$CLI" --appdir "$WORK/app" --quiet batch "$WORK/orders.csv" -o "$WORK/out" --jobs "$JOBS" \
+# The processor time of the whole run (the sheet makers are waited for, so it is counted) tells
+# what the run costs when other work shares the processors.
+/usr/bin/time -f "%e %U %S" -o "$WORK/time" \
+  "$CLI" --appdir "$WORK/app" --quiet batch "$WORK/orders.csv" -o "$WORK/out" --jobs "$JOBS" \
   --metric >/dev/null
 rc=$?
 set -e
-end=$(date +%s.%N)
 done=$(grep -c ',done,' "$WORK/out/summary.csv" || true)
-python3 - "$start" "$end" "$COUNT" "$done" "$rc" <<'EOF'
+read -r wall user sys < "$WORK/time"
+python3 - "$wall" "$user" "$sys" "$COUNT" "$done" "$rc" "$(nproc)" <<'EOF'
 import sys
-start, end, count, done, rc = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-wall = end - start
-print(f"orders made: {done} of {count} (exit {rc})")
-print(f"wall time:   {wall:.1f} s")
-print(f"per order:   {wall / count:.2f} s")
+wall, user, system = map(float, sys.argv[1:4])
+count, done, rc, cpus = int(sys.argv[4]), int(sys.argv[5]), sys.argv[6], int(sys.argv[7])
+print(f"orders made:      {done} of {count} (exit {rc})")
+print(f"wall time:        {wall:.1f} s, {wall / count:.2f} s per order")
+print(f"processor time:   {user + system:.1f} s, {(user + system) / count:.2f} s per order"
+      f" ({(user + system) / count / cpus:.2f} s per order on {cpus} otherwise idle processors)")
 EOF

@@ -7,6 +7,7 @@ PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev lib
       libgl1-mesa-dri fonts-dejavu-core openssl
       dpkg-dev         # dpkg-shlibdeps: the .deb's library dependencies
       poppler-utils    # pdftoppm, pdftotext: the setup sheet's tests read the PDF back
+      time             # /usr/bin/time: processor time and memory of the benchmark scripts
       linuxcnc-uspace)  # its rs274 interpreter checks the LinuxCNC machine file
 missing=()
 for p in "${PKGS[@]}"; do
