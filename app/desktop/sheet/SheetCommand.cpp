@@ -22,8 +22,8 @@
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
 #include "cam/WorkEstimate.h"
-#include "core/ConsoleFrontEnd.h"
 #include "core/FileIO.h"
+#include "core/FrontEnd.h"
 #include "core/RecordFields.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
@@ -348,20 +348,11 @@ int sheet_Main(int argc, char** argv) {
   if (stdinJobs && (!job.project.empty() || !job.output.empty()))
     return std::fprintf(stderr, "vornbase --sheet: --stdin takes the jobs from stdin only\n"), 2;
 
-  // Without an X display the offscreen platform draws (it needs no window system).
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  render_ChoosePlatform();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
-
-  static ConsoleFrontEnd console;
-  console.SetQuiet(stdinJobs);
-  console.InstallInterruptHandler();
-  fe_Install(&console);
-  div_SetStartAppFilePath(argv[0]);
-  if (!appDir.empty()) div_SetAppFolder(appDir);
-  reg_Init();
+  render_StartConsole(argv[0], appDir, stdinJobs);
   View_Load(View_FileName());
   View_StartState(View);
   View.perspective = 0;

@@ -179,6 +179,22 @@ void render_Frame(const BASE& b, const CMillingResults& results, const CTriangle
   View_ZoomAll(View, lo, hi);
 }
 
+void render_ChoosePlatform() {
+  // Without an X display the offscreen platform draws (it needs no window system).
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void render_StartConsole(const char* argv0, const std::string& appDir, bool quiet) {
+  static ConsoleFrontEnd console;
+  console.SetQuiet(quiet);
+  console.InstallInterruptHandler();
+  fe_Install(&console);
+  div_SetStartAppFilePath(argv0);
+  if (!appDir.empty()) div_SetAppFolder(appDir);
+  reg_Init();
+}
+
 bool render_IsCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--render") == 0) return true;
@@ -198,19 +214,11 @@ int render_Main(int argc, char** argv) {
   if (!outInfo.absoluteDir().exists())
     return Fail("output folder '" + outInfo.absolutePath().toStdString() + "' does not exist");
 
-  // Without an X display the offscreen platform draws (it needs no window system).
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  render_ChoosePlatform();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
-
-  static ConsoleFrontEnd console;
-  console.InstallInterruptHandler();
-  fe_Install(&console);
-  div_SetStartAppFilePath(argv[0]);
-  if (!o.appDir.empty()) div_SetAppFolder(o.appDir);
-  reg_Init();
+  render_StartConsole(argv[0], o.appDir, false);
 
   // The view as the program starts it: view file (or theme), shaded, orthographic.
   View_Load(o.theme.empty() ? View_FileName() : o.theme);
