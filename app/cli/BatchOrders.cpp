@@ -63,6 +63,7 @@ std::string batch_WhyBadName(const std::string& name) {
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7f) return "the name holds a control character";
   if (name.front() == '.') return "the name starts with '.' (a hidden folder)";
+  if (Lower(name) == "summary.csv") return "the name is that of the summary file";
   if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a blank";
   if (name.size() > kMaxName)
     return "the name is longer than " + std::to_string(kMaxName) + " bytes";
@@ -108,7 +109,6 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, bool inch,
     BATCH_ORDER order;
     order.row = table.lines[r];
     order.name = Trim(cells[0]);
-    order.cells = csv_Record(cells);
     std::memcpy(static_cast<void*>(&order.base), static_cast<const void*>(&templ), sizeof(BASE));
     auto fail = [&order](const std::string& why) {
       if (order.error.empty()) order.error = why;

@@ -11,8 +11,7 @@ struct BATCH_ORDER {
   int row = 0;       // the line the row starts on (the header's is 1): the spreadsheet's row number
                      // unless a quoted cell above holds a line break
   std::string name;  // folder and file names of the order's outputs
-  std::string cells;  // the row as read, for telling a changed order from the same one
-  BASE base{};        // the project; meaningless when `error` is set
+  BASE base{};       // the project; meaningless when `error` is set
   std::string error;  // why the order cannot be made; empty when it can
 };
 
@@ -23,5 +22,6 @@ struct BATCH_ORDER {
 bool batch_ReadOrders(const std::string& text, const BASE& templ, bool inch,
                       std::vector<BATCH_ORDER>& orders, std::string& error);
 
-// Empty when the text can name an order's folder and files, else why not.
+// Empty when the text can name an order's folder and files (and is not the summary's name),
+// else why not.
 std::string batch_WhyBadName(const std::string& name);

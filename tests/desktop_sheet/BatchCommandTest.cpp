@@ -234,12 +234,35 @@ INSTANTIATE_TEST_SUITE_P(Rows, BatchBadRow,
                                                   ",200,1",
                                                   "",
                                                   {"row 3, column 1 (name)", "empty"}},
+                                           BadRow{"the summary's name",
+                                                  "radius,channel[0].enabled",
+                                                  "Summary.CSV,200,1",
+                                                  "Summary.CSV",
+                                                  {"row 3, column 1 (name)", "summary"}},
                                            BadRow{"too many fields",
                                                   "radius,channel[0].enabled",
                                                   "bad,200,1,7",
                                                   "bad",
                                                   {"row 3 has 4 fields"}}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(BatchCommand, FolderWithSomeoneElsesFilesIsReplacedOnlyWithForce) {
+  Batch b;
+  fs::create_directories(b.out + "/first");
+  WriteText(b.out + "/first/notes.txt", "keep me");
+  std::string err;
+  EXPECT_EQ(b.Run(kTwoOrders, "--metric", &err), 1);
+  auto s = b.Summary();
+  EXPECT_EQ(s["2"]["status"], "failed");
+  EXPECT_NE(s["2"]["reason"].find("holds files a batch did not make"), std::string::npos);
+  EXPECT_EQ(s["3"]["status"], "done");
+  EXPECT_EQ(ReadText(b.out + "/first/notes.txt"), "keep me");
+  EXPECT_TRUE(b.Staging().empty());
+
+  EXPECT_EQ(b.Run(kTwoOrders, "--metric --force"), 0);
+  EXPECT_FALSE(fs::exists(b.out + "/first/notes.txt"));
+  EXPECT_TRUE(fs::exists(b.out + "/first/first.pdf"));
+}
 
 TEST(BatchCommand, SemicolonListWithBomAndDecimalCommasInInches) {
   Batch b;
