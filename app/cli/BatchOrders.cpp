@@ -70,7 +70,7 @@ std::string batch_WhyBadName(const std::string& name) {
   return std::string();
 }
 
-bool batch_ReadOrders(const std::string& text, const BASE& templ, bool inch,
+bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& tool, bool inch,
                       std::vector<BATCH_ORDER>& orders, std::string& error) {
   orders.clear();
   CSV_TABLE table;
@@ -138,7 +138,7 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, bool inch,
       named.push_back(f.name);
     }
     if (order.error.empty()) {
-      cli_ApplyInputRules(order.base, named);
+      cli_ApplyInputRules(order.base, named, &tool);
       const std::string derived = field_CheckRanges(&order.base, fields);
       if (!derived.empty())
         fail("row " + std::to_string(order.row) + ": the values give " + derived);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cam/Cnc.h"
 #include "model/Base.h"
 
 struct BATCH_ORDER {
@@ -18,8 +19,9 @@ struct BATCH_ORDER {
 // Reads the table. false when it cannot be an order list at all (not a table, no `name`
 // column first, no order), with the reason in `error`; then no order is made. A bad cell
 // fails only its order. Values are lengths in inches when `inch` is set, else millimetres;
-// with ';' as separator a decimal comma is taken as a point.
-bool batch_ReadOrders(const std::string& text, const BASE& templ, bool inch,
+// with ';' as separator a decimal comma is taken as a point. The block thickness is kept
+// within the cutting length of `tool`, the tool the orders are milled with.
+bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& tool, bool inch,
                       std::vector<BATCH_ORDER>& orders, std::string& error);
 
 // Empty when the text can name an order's folder and files (and is not the summary's name),

@@ -377,10 +377,11 @@ std::string WhyUnpassable(const std::string& path) {
              : "the file name '" + path + "' holds a tab or line break";
 }
 
-int LoadTemplate(const OPTIONS& o, BASE& templ) {
+// The project the orders start from; a new one takes its block and scallop sizes from `tool`.
+int LoadTemplate(const OPTIONS& o, const Cnc& tool, BASE& templ) {
   const std::string cmd = "batch";
   if (o.templ.empty()) {
-    cnc.LoadCncParmDefaults();
+    static_cast<PARM&>(cnc) = tool;
     b_NewBase(templ);
     return kExitOk;
   }
@@ -391,15 +392,18 @@ int LoadTemplate(const OPTIONS& o, BASE& templ) {
   return kExitOk;
 }
 
-int CheckToolAndMachine(const OPTIONS& o) {
+// The tool the orders are milled with (the default tool file unless --tool names one); the
+// machine file is only checked here, the sheet makers read it.
+int LoadToolAndCheckMachine(const OPTIONS& o, Cnc& tool) {
   const std::string cmd = "batch";
   if (!o.tool.empty()) {
-    Cnc tool;
     if (tool.LoadCncParm(o.tool))
       return cli_UsageError(cmd, "cannot load tool file '" + o.tool + "'");
-    const std::string why = field_CheckRanges(&static_cast<PARM&>(tool), cnc_Fields());
-    if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
+  } else {
+    tool.LoadCncParmDefaults();
   }
+  const std::string why = field_CheckRanges(&static_cast<PARM&>(tool), cnc_Fields());
+  if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
   if (!o.machine.empty()) {
     MAC m{};
     std::string error;
@@ -454,16 +458,17 @@ int Run(const std::vector<std::string>& args) {
 
   reg_Init();
   o.metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
-  if (const int rc = CheckToolAndMachine(o)) return rc;
+  auto tool = std::make_unique<Cnc>();
+  if (const int rc = LoadToolAndCheckMachine(o, *tool)) return rc;
   auto templ = std::make_unique<BASE>();
-  if (const int rc = LoadTemplate(o, *templ)) return rc;
+  if (const int rc = LoadTemplate(o, *tool, *templ)) return rc;
 
   std::ifstream in(o.orders, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   std::vector<BATCH_ORDER> orders;
   std::string error;
-  if (!batch_ReadOrders(text.str(), *templ, !o.metric, orders, error))
+  if (!batch_ReadOrders(text.str(), *templ, *tool, !o.metric, orders, error))
     return cli_UsageError(cmd, "'" + o.orders + "': " + error);
 
   // What else decides the outputs: the units and the machine speeds of the estimates.

@@ -70,7 +70,8 @@ TEST_F(SheetFixture, DeadEndShowsItsOwnOutletDiameterAndNoInlets) {
   base->type = BT_DeadEnd;
   base->deadEndDiameter = 200.0;
   base->channel[0].enabled = 1;  // a dead end has no inlets, whatever the record holds
-  const SHEET_SECTION& ch = Find(sheet_Content(job, *base, *tool, {}), "Outlet and inlets");
+  const SHEET_CONTENT c = sheet_Content(job, *base, *tool, {});
+  const SHEET_SECTION& ch = Find(c, "Outlet and inlets");
   ASSERT_EQ(ch.cells.size(), 1u);
   EXPECT_EQ(ch.cells[0][3], "200 mm");
 }
@@ -106,8 +107,8 @@ TEST_F(SheetFixture, ProgramsAreCountedFromTheirFilesAndTotalled) {
   EXPECT_GE(programs[0].seconds, 10.0);
   EXPECT_GE(programs[1].seconds, 6.0);
 
-  const SHEET_SECTION& g =
-      Find(sheet_Content(job, *base, *tool, {programs[0], programs[1]}), "G-code");
+  const SHEET_CONTENT c = sheet_Content(job, *base, *tool, {programs[0], programs[1]});
+  const SHEET_SECTION& g = Find(c, "G-code");
   ASSERT_EQ(g.cells.size(), 3u);
   EXPECT_EQ(g.cells[0][0], "a [1].NC");
   EXPECT_EQ(g.cells[0][1], "3");
