@@ -44,7 +44,7 @@ std::string FieldText(const FieldDef& f, std::string value, bool inch, char sepa
   const double v = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || !std::isfinite(v)) return value;
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v * 25.4);
+  std::snprintf(text, sizeof text, "%.15g", v * 25.4);
   return text;
 }
 
@@ -133,8 +133,13 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
         break;
       }
       const FieldDef& f = *columns[c];
-      const std::string bad = field_Set(&order.base, f, FieldText(f, value, inch, table.separator));
-      if (!bad.empty()) fail(Where(order.row, c, f.name) + ": " + bad);
+      const std::string text = FieldText(f, value, inch, table.separator);
+      const std::string bad = field_Set(&order.base, f, text);
+      // The range is in millimetres: say what was typed when it was converted.
+      const bool converted = inch && f.unit == "mm" && text != value;
+      if (!bad.empty())
+        fail(Where(order.row, c, f.name) + ": " + bad +
+             (converted ? " (typed as " + value + " in)" : ""));
       named.push_back(f.name);
     }
     if (order.error.empty()) {
