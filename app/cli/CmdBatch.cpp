@@ -3,10 +3,10 @@
 //
 // The engine holds one set of milling parameters, one machine record and one compensation at
 // a time per process, so orders run in parallel as separate processes: the desktop program's
-// headless sheet maker, which builds each order once and writes its G-code (the same code as
-// `mill`), its STL (as `stl`) and its sheet. Each maker takes one order at a time from its
-// stdin and answers on its stdout; this process hands out the orders, puts each finished
-// folder in place and writes the summary.
+// headless sheet maker, which mills each order once for both its G-code (the same steps as
+// `mill`) and the sheet's picture, and writes its STL (as `stl`) and its sheet. Each maker takes
+// one order at a time from its stdin and answers on its stdout; this process hands out the orders,
+// puts each finished folder in place and writes the summary.
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
