@@ -212,7 +212,35 @@ class BatchRun {
     const std::vector<std::string> args = {program_, "--sheet", "--stdin", "--appdir",
                                            div_GetAppFolder()};
     m.alive = cli_Spawn(program_, args, true, true, "/dev/null", m.child, error);
+    if (m.alive) m.alive = AwaitReady(m, error);
     if (!m.alive) startError_ = error;
+  }
+
+  // The makers start one after the other: each connects to the display while starting, and
+  // a busy X server may refuse clients that connect at the same moment.
+  bool AwaitReady(MAKER& m, std::string& error) {
+    for (int waited = 0; waited < 600; ++waited) {  // a minute, in tenths of a second
+      const size_t nl = m.pending.find('\n');
+      if (nl != std::string::npos) {
+        const bool ready = m.pending.compare(0, nl, "ready") == 0;
+        m.pending.erase(0, nl + 1);
+        if (ready) return true;
+        continue;
+      }
+      if (cli_CancelRequested()) break;
+      pollfd fd = {m.child.fromChild, POLLIN, 0};
+      if (::poll(&fd, 1, 100) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(m.child.fromChild, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      m.pending.append(buf, static_cast<size_t>(n));
+    }
+    error = "the sheet maker '" + program_ +
+            "' did not start (run 'vornbase --sheet FILE.PRE -o "
+            "SHEET.pdf' to see why)";
+    End(m);
+    return false;
   }
 
   void Hand(MAKER& m) {

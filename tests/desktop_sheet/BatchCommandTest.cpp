@@ -321,9 +321,11 @@ TEST(BatchCommand, TerminatedRunLeavesFinishedOrdersWholeAndNoStaging) {
     orders += rows;
   }
   WriteText(b.tmp.File("many.csv"), orders);
-  const std::string cmd = "timeout --preserve-status -s TERM 3 " + Q(VORN_CLI_PATH) + " --appdir " +
-                          Q(b.tmp.File("app")) + " batch " + Q(b.tmp.File("many.csv")) + " -o " +
-                          Q(b.out) + " --jobs 2 --metric >/dev/null 2>&1";
+  // One SIGTERM to the batch alone, as `kill PID` sends it (a second one would end it at once).
+  const std::string cmd = "timeout --foreground --preserve-status -s TERM 3 " + Q(VORN_CLI_PATH) +
+                          " --appdir " + Q(b.tmp.File("app")) + " batch " +
+                          Q(b.tmp.File("many.csv")) + " -o " + Q(b.out) +
+                          " --jobs 2 --metric >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

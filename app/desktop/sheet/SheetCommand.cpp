@@ -273,6 +273,11 @@ class SHEET_MAKER {
     return {0, job.output};
   }
 
+  // Makes the drawing context ahead of the first sheet; a failure is reported by each sheet.
+  void Prepare(std::string& error) {
+    if (!renderer_) StartRenderer(error);
+  }
+
  private:
   bool StartRenderer(std::string& error) {
     auto renderer = std::make_unique<OffscreenRenderer>();
@@ -303,6 +308,11 @@ std::string OneLine(std::string text) {
 }
 
 int RunStdinJobs(SHEET_MAKER& maker) {
+  // Connected to the display and drawing set up: a starter of several makers waits for this
+  // line before it starts the next, as a busy X server may refuse clients that connect at once.
+  std::string error;
+  maker.Prepare(error);
+  std::cout << "ready" << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
