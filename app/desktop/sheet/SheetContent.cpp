@@ -120,7 +120,7 @@ SHEET_SECTION Tool(const PARM& t) {
 }
 
 SHEET_SECTION Programs(const std::vector<SHEET_PROGRAM>& programs) {
-  SHEET_SECTION s{"G-code", {"File", "Lines", "Machining time"}, {}};
+  SHEET_SECTION s{"G-code", {"File", "Lines", "Est. time"}, {}};
   double total = 0.0;
   for (const SHEET_PROGRAM& p : programs) {
     total += p.seconds;

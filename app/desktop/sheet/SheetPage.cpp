@@ -48,15 +48,14 @@ class PAGE {
     const int line = LineHeight();
     const size_t n = std::max<size_t>(
         s.columns.size(), s.cells.empty() ? 1 : static_cast<size_t>(s.cells.front().size()));
-    // Label/value rows: the label takes two fifths; tables: the first column a third, the
-    // others share the rest, numbers set right.
+    // Label/value rows: the label takes two fifths; tables: each number column a fifth, set
+    // right, the first column (a file name, say) the rest.
     std::vector<int> widths;
     if (s.columns.empty()) {
       widths = {w * 2 / 5, w - w * 2 / 5};
     } else {
-      const int first = w / 3;
-      widths.push_back(first);
-      for (size_t i = 1; i < n; ++i) widths.push_back((w - first) / static_cast<int>(n - 1));
+      widths.assign(n, w / 5);
+      widths[0] = w - static_cast<int>(n - 1) * (w / 5);
     }
     auto row = [&](const std::vector<std::string>& cells, bool bold) {
       SetFont(8.5, bold);
