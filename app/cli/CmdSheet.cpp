@@ -40,8 +40,11 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   // --gcode may repeat: the parser keeps the last, so the repeats are taken from args here.
   std::vector<std::string> gcode;
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--gcode") gcode.push_back(args[i + 1]);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (args[i] == "--gcode" && i + 1 < args.size()) gcode.push_back(args[++i]);
+    if (args[i].rfind("--gcode=", 0) == 0) gcode.push_back(args[i].substr(8));
+  }
   CliParser parser(cmd);
   parser.Value({"-o", "--output"}, output, "a file name")
       .Value({"--tool"}, tool, "a tool file")
