@@ -75,13 +75,15 @@ std::vector<CVec3> FacesInSlab(BASE& b, double lo, double hi) {
 // moves. Other cutters link as before.
 class LinkCheck {
  public:
+  // The stock the compensated points keep: the material left and the rounding allowance.
+  static double Allowance() { return cnc.materialLeft + kMillRoundingAllowance; }
   LinkCheck(BASE& b, double lo, double hi) {
     if (cnc.toolType != 'R') return;
     tdef_Init();
-    TOOLDEF t = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05);
+    TOOLDEF t = tdef_BallEnd(cnc.toolRadius, Allowance(), 0.05);
     active_ = true;
     if (t.count == 0) return;  // no ball to check: no links
-    TComp_srfInitBall(t, cnc.toolRadius + cnc.materialLeft);
+    TComp_srfInitBall(t, cnc.toolRadius + Allowance());
     const std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
     // An ESC while the check is built leaves no way to check: no links then.
     usable_ = !TComp_srfBuildSearchStructure(corners, 0.0);
@@ -96,7 +98,7 @@ class LinkCheck {
   bool Cuts(const DCRV3& a, const DCRV3& b) const {
     if (!active_) return true;
     if (!usable_) return false;
-    const double ml = cnc.materialLeft;
+    const double ml = Allowance();
     return TComp_srfSweepClear(CVec3(a.x, a.y, a.z - ml), CVec3(b.x, b.y, b.z - ml),
                                kLinkTolerance);
   }
@@ -107,6 +109,25 @@ class LinkCheck {
   bool active_ = false;
   bool usable_ = false;
 };
+
+// The perimeter patterns put their points on the circle where the ball just touches the
+// wall, so every chord between them would cut into the wall by up to the chord tolerance.
+// Pushing the points out by the widest chord's sagitta keeps every chord outside the circle.
+void ClearWall(std::vector<DCRV3>& path) {
+  double widest = 0.0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i].flag & CRV_SUBCRV) continue;  // a separate move, not a cut along the wall
+    const double a = std::atan2(path[i - 1].x * path[i].y - path[i - 1].y * path[i].x,
+                                path[i - 1].x * path[i].x + path[i - 1].y * path[i].y);
+    widest = std::max(widest, std::fabs(a));
+  }
+  if (!(widest > 0.0) || !(widest < 3.0)) return;
+  const double scale = 1.0 / std::cos(0.5 * widest);
+  for (DCRV3& p : path) {
+    p.x *= scale;
+    p.y *= scale;
+  }
+}
 
 struct CalculatingGuard {
   CMillingResults& r;
@@ -151,6 +172,8 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
   if (b.millPerimeter) {
     path_CircleStepCut(R, stepDown, stepDown, T, 0.1, r.perimeterPath);
     path_CircleStepCut(R, stepDown, 0.0, stepDown, 0.1, r.perimeterLastPath);
+    ClearWall(r.perimeterPath);
+    ClearWall(r.perimeterLastPath);
   }
 
   // The first revolution runs one step over inside the outer edge of the tool's reach.
@@ -171,7 +194,9 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
   if (!r.mainPath.empty()) {
     const MillCompensate& compensate =
         hooks.compensate ? hooks.compensate : MillCompensate(mill_CompensateWithJobs);
+    Rad_SetAllowance(kMillRoundingAllowance);
     failed = compensate(b, "Calculating tool path...", r.mainPath);
+    Rad_SetAllowance(0.0);
     if (failed) r.mainPath.clear();
   }
 
@@ -210,13 +235,15 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     for (size_t i = 0; i < spans.size(); ++i) {
       const double thickness = r.layerThickness[i];
       std::vector<DCRV3> pass, last;
-      if (b.type != BT_Channel && (i == 0 || b.height + b.apexHeight > below)) {
+      if (b.type != BT_Channel && (i == 0 || b.height + b_ApexHeight(b) > below)) {
         path_CircleStepCut(R, stepDown, stepDown, thickness, 0.1, pass);
         path_CircleStepCut(R, stepDown, 0.0, stepDown, 0.1, last);
       } else {
         bf_CalcPerimeter(b, stepDown, thickness, stepDown, toolRadius, pass);
         bf_CalcPerimeter(b, 0.0, stepDown, stepDown, toolRadius, last);
       }
+      ClearWall(pass);
+      ClearWall(last);
       r.perimeterLayerPaths.push_back(std::move(pass));
       r.perimeterLastLayerPaths.push_back(std::move(last));
       below += thickness;

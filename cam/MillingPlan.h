@@ -16,6 +16,11 @@ struct BASE;
 using MillCompensate =
     std::function<bool(BASE& b, const std::string& text, std::vector<DCRV3>& path)>;
 
+// G-code writes millimetres with two decimals (inches with four): a written point may stand
+// up to 0.005 mm off on each axis, 0.005 * sqrt(3) in all. The milling compensates with that
+// much extra stock, so what is written still keeps the ball off the part.
+constexpr double kMillRoundingAllowance = 0.0087;
+
 // The compensation job driver (worker threads, progress bars, ESC).
 bool mill_CompensateWithJobs(BASE& b, const std::string& text, std::vector<DCRV3>& path);
 

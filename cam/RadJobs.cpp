@@ -28,6 +28,7 @@ std::string radTitle;
 TOOLDEF radTool;
 double radStepAlong = 1.0;
 double radProgressSplit = 100.0;
+double radAllowance = 0.0;
 RAD_PARMS radRun;
 int radJobOverride = 0;
 int radFailStartAt = -1;
@@ -78,6 +79,8 @@ int Rad_JobCount() {
 
 void Rad_SetJobCount(int jobs) { radJobOverride = jobs > 0 ? jobs : 0; }
 
+void Rad_SetAllowance(double mm) { radAllowance = mm > 0.0 ? mm : 0.0; }
+
 void Rad_LastCounts(int64_t& samples, int64_t& refined) {
   samples = radLastSamples;
   refined = radLastRefined;
@@ -103,17 +106,16 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
   radTitle = text;
   tdef_Init();
   const char type = cnc.toolType;
+  const double ml = cnc.materialLeft + radAllowance;
   radTool = TOOLDEF();
   switch (type) {
-    case 'E': radTool = tdef_FlatEnd(cnc.toolRadius, cnc.materialLeft); break;
-    case 'R': radTool = tdef_BallEnd(cnc.toolRadius, cnc.materialLeft, 0.05); break;
+    case 'E': radTool = tdef_FlatEnd(cnc.toolRadius, ml); break;
+    case 'R': radTool = tdef_BallEnd(cnc.toolRadius, ml, 0.05); break;
     case 'K':
-      radTool =
-          tdef_ConicFlatEnd(cnc.toolRadius, cnc.toolTopRadius, cnc.taperHeight, cnc.materialLeft);
+      radTool = tdef_ConicFlatEnd(cnc.toolRadius, cnc.toolTopRadius, cnc.taperHeight, ml);
       break;
     case 'V':
-      radTool = tdef_ConicBallEnd(cnc.toolRadius, cnc.toolTopRadius, cnc.taperHeight,
-                                  cnc.materialLeft, 0.05);
+      radTool = tdef_ConicBallEnd(cnc.toolRadius, cnc.toolTopRadius, cnc.taperHeight, ml, 0.05);
       break;
     default:
       if (Unsupported(type)) {
@@ -128,7 +130,7 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
   // The ball end, the cutter of the milling setup, is compensated as the true ball; the chord
   // profile would let it cut up to its tolerance deep.
   if (type == 'R')
-    TComp_srfInitBall(radTool, cnc.toolRadius + cnc.materialLeft);
+    TComp_srfInitBall(radTool, cnc.toolRadius + ml);
   else
     TComp_srfInit(radTool);
   if (TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
@@ -152,7 +154,7 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
   JoinThreads();
   radRun.stepAlong = radStepAlong > 0.0 ? radStepAlong : 1.0;
   radRun.progressSplit = radProgressSplit;
-  radRun.materialLeft = cnc.materialLeft;
+  radRun.materialLeft = cnc.materialLeft + radAllowance;
   radRun.dataReduction = cnc.dataReduction;
   radRun.kappaMaxAngle = cnc.kappaMaxAngle;
   radRun.kappaMaxLength = cnc.kappaMaxLength;

@@ -46,6 +46,10 @@ int Rad_JobCount();
 // Fixes the job count of later runs (command line --jobs N); 0 returns to the settings.
 void Rad_SetJobCount(int jobs);
 
+// Stock the next runs keep above the material left (mm): room for what writing the result
+// with fewer decimals may move a point towards the part. 0 by default.
+void Rad_SetAllowance(double mm);
+
 // Samples compensated and points added to keep the ball within its tolerance, in the last
 // joined calculation (diagnostics).
 void Rad_LastCounts(int64_t& samples, int64_t& refined);

@@ -47,7 +47,7 @@ void Append(Crv2& out, const std::vector<CVec2>& pts, double dy) {
 bool ch_Wire(const BASE& base, int channel, Crv2& out) {
   const double R = base.radius;
   const double h = base.clearanceHeight;
-  const double t = R * std::tan(base.apexAngle * kPi / 180.0);
+  const double t = R * std::tan(b_ApexAngle(base) * kPi / 180.0);
   out.clear();
   if (channel < 0 || channel >= BASE_CHANNELS) {
     const CVec2 pts[] = {{0, t}, {R, 0}, {R, h + t}, {-R, h + t}, {-R, 0}, {0, t}};

@@ -1,5 +1,6 @@
 #include "model/Base.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -164,4 +165,14 @@ uint32_t ch_Color(int i, BASE& b, const std::function<bool(double&, double&, dou
   ch.color[1] = static_cast<float>(slot.g);
   ch.color[2] = static_cast<float>(slot.b);
   return ch_PackColor(ch);
+}
+
+double b_ApexAngle(const BASE& b) {
+  if (b.apexByAngle || !(b.radius > 0.0)) return b.apexAngle;
+  return std::atan(b.apexHeight / b.radius) / M_PI * 180.0;
+}
+
+double b_ApexHeight(const BASE& b) {
+  if (!b.apexByAngle) return b.apexHeight;
+  return std::tan(b.apexAngle / 180.0 * M_PI) * b.radius;
 }

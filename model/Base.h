@@ -124,6 +124,12 @@ bool ch_LoadData(BASE& b, const std::string& path);
 // Entry points of the project commands (paths are UTF-8).
 bool b_SaveBase(BASE& b, const std::string& path);
 bool b_OpenBase(BASE& b, const std::string& path);
+
+// The apex the part is built from. A record may hold an angle and a height out of step (the
+// form derives one from the other only when it reads its fields): the entry mode decides which
+// of the two counts, the same way in every command.
+double b_ApexAngle(const BASE& b);  // degrees
+double b_ApexHeight(const BASE& b);
 // The default prebench file, div_GetAppFolderFileName(".DEFAULT").
 std::string ch_DefaultFileName();
 bool ch_SaveAsDefault(BASE& b);

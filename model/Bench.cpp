@@ -34,7 +34,7 @@ double b_RimLevel(const BASE& base) {
 bool b_MakeBase(BASE& base, double tolerance) {
   double alpha = 0.0, w = 0.0;
   if (base.type != BT_Channel) {
-    alpha = base.apexAngle / 180.0 * kPi;
+    alpha = b_ApexAngle(base) / 180.0 * kPi;
     w = base.height;
   }
   const double R = base.radius;

@@ -25,7 +25,12 @@ constexpr double kNoFeed = 123456789.0;
 constexpr double kSame = 0.00001;
 
 struct Writer {
-  std::unique_ptr<AtomicFile> file;  // written under a temporary name, put in place at the end
+  // The text of the file being written; it goes to `file` (a temporary put in place at the
+  // end) when the file is complete, or stays in memory for a program that is only checked.
+  std::string text;
+  bool active = false;
+  std::unique_ptr<AtomicFile> file;
+  std::string failure;  // a value that could not be written
   double lastX = kUnwritten, lastY = kUnwritten, lastZ = kUnwritten;
   bool lastRapid = false;
   double feed = 0.0;
@@ -33,13 +38,15 @@ struct Writer {
   double plungeFeed = 0.0;
   PATHTYPE type = PT_Spiral;
   double zBottom = 0.0, zTop = 0.0;
+  // Top of the raw block the file mills: rapids stay above it as well as above the part.
+  double stockTop = -1e300;
 } w;
 
 // Lines end with CR LF whatever the platform's text mode does.
 void PutLine(const std::string& text) {
-  if (!w.file) return;
-  w.file->Write(text);
-  w.file->Write("\r\n", 2);
+  if (!w.active) return;
+  w.text += text;
+  w.text += "\r\n";
 }
 
 // A number a machine control can read: finite and with at most ten digits before the point.
@@ -49,7 +56,7 @@ constexpr double kLargestNumber = 1e10;
 // "-0.00" is the same position as "0.00"; write it without the sign.
 std::string Number(const char* format, double value) {
   if (!(std::fabs(value) < kLargestNumber)) {
-    if (w.file) w.file->Fail("a value is not a finite number of at most ten digits");
+    if (w.active) w.failure = "a value is not a finite number of at most ten digits";
     return "0";
   }
   char buf[64];
@@ -63,7 +70,31 @@ std::string Axis(char letter, double mm) {
   return std::string(1, letter) + (Metric ? Number("%.2f", mm) : Number("%.4f", mm / 25.4));
 }
 
-void Retire() { w.file.reset(); }
+void Retire() {
+  w.file.reset();
+  w.active = false;
+  w.text.clear();
+  w.failure.clear();
+}
+
+// Starts a file's text: title, spindle speed, units and the machine header.
+void Begin(const std::string& title) {
+  w.active = true;
+  w.plungeFeed = cnc.plungeFeed;
+  w.stockTop = -1e300;
+  PutLine("(" + title + ")");
+  PutLine("S" + Number("%.0f", cnc.spindleSpeed));
+  PutLine(Metric ? "G21 (METRIC)" : "G20 (IMPERIAL)");
+  PutLine("(HEADER)");
+  pp_WriteText(std::string(mac.macHeader, strnlen(mac.macHeader, sizeof mac.macHeader)));
+  PutLine("(END HEADER)");
+}
+
+void End() {
+  PutLine("(TAIL)");
+  pp_WriteText(std::string(mac.macTail, strnlen(mac.macTail, sizeof mac.macTail)));
+  PutLine("(END TAIL)");
+}
 
 std::string g_lastError;
 
@@ -71,42 +102,30 @@ std::string g_lastError;
 
 bool pp_Init(const std::string& path, const std::string& title) {
   Retire();
-  w.plungeFeed = cnc.plungeFeed;
   w.file = std::make_unique<AtomicFile>();
   if (!w.file->Open(path)) {
     g_lastError = w.file->Error();
     Retire();
     return true;
   }
-  PutLine("(" + title + ")");
-  PutLine("S" + Number("%.0f", cnc.spindleSpeed));
-  PutLine(Metric ? "G21 (METRIC)" : "G20 (IMPERIAL)");
-  PutLine("(HEADER)");
-  pp_WriteText(std::string(mac.macHeader, strnlen(mac.macHeader, sizeof mac.macHeader)));
-  PutLine("(END HEADER)");
+  Begin(title);
   return false;
 }
 
 void pp_WriteText(const std::string& text) {
-  if (!w.file) return;
-  auto put = [](char c) {
-    if (c == '\n') return w.file->Write("\r\n", 2);
-    return w.file->Write(&c, 1);
-  };
+  if (!w.active) return;
   for (char c : text) {
     if (c == '\r') continue;
-    if (!put(c)) {
-      eah_Message("Can't write to post processor file");
-      return;
-    }
+    if (c == '\n')
+      w.text += "\r\n";
+    else
+      w.text.push_back(c);
   }
-  if (!text.empty() && text.back() != '\n' && !put('\n')) {
-    eah_Message("Can't write to post processor file");
-  }
+  if (!text.empty() && text.back() != '\n') w.text += "\r\n";
 }
 
 void pp_Move(bool rapid, double x, double y, double z) {
-  if (!w.file) return;
+  if (!w.active) return;
   if (std::fabs(x - w.lastX) <= kSame && std::fabs(y - w.lastY) <= kSame &&
       std::fabs(z - w.lastZ) <= kSame) {
     return;
@@ -137,7 +156,7 @@ void pp_Move(bool rapid, double x, double y, double z) {
   if (!rapid && std::fabs(w.feed - w.lastFeed) >= 10.0) {
     char buf[64];
     if (!(std::fabs(w.feed) < kLargestNumber)) {
-      w.file->Fail("a feed is not a finite number of at most ten digits");
+      w.failure = "a feed is not a finite number of at most ten digits";
       buf[0] = '\0';
     } else if (Metric) {
       std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(w.feed));
@@ -154,7 +173,7 @@ void pp_Move(bool rapid, double x, double y, double z) {
 }
 
 int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>& path) {
-  if (!w.file) return 0;
+  if (!w.active) return 0;
   w.lastX = w.lastY = w.lastZ = kUnwritten;
   w.lastRapid = false;
   w.lastFeed = kNoFeed;
@@ -165,18 +184,13 @@ int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>
                         : type == PT_Spiral  ? "SPIRAL MILLING"
                                              : "CHANNEL MILLING";
   PutLine(std::string("(") + comment + ")");
-  const double safeZ = zTop + cnc.safetyHeight;
-  bool first = true;
+  const double safeZ = std::max(zTop, w.stockTop) + cnc.safetyHeight;
   for (size_t i = 0; i < path.size(); ++i) {
     const DCRV3& p = path[i];
     // A sub-curve starts at every CRV_SUBCRV point; the path's first point always starts one.
+    // The tool climbs where it is before it moves over: the header may leave it anywhere.
     if (i == 0 || (p.flag & CRV_SUBCRV)) {
-      if (first) {
-        pp_Move(true, p.x, p.y, w.lastZ);
-        first = false;
-      } else {
-        pp_Move(true, w.lastX, w.lastY, safeZ);
-      }
+      pp_Move(true, w.lastX, w.lastY, safeZ);
       pp_Move(true, p.x, p.y, safeZ);
     }
     pp_Move(false, p.x, p.y, p.z);
@@ -190,11 +204,13 @@ namespace {
 // Writes the tail and hands the finished file over, not yet in place; nullptr when no file
 // is open.
 std::unique_ptr<AtomicFile> WriteTail() {
-  if (!w.file) return nullptr;
-  PutLine("(TAIL)");
-  pp_WriteText(std::string(mac.macTail, strnlen(mac.macTail, sizeof mac.macTail)));
-  PutLine("(END TAIL)");
-  return std::move(w.file);
+  if (!w.active || !w.file) return nullptr;
+  End();
+  std::unique_ptr<AtomicFile> file = std::move(w.file);
+  file->Write(w.text);
+  if (!w.failure.empty()) file->Fail(w.failure);
+  Retire();
+  return file;
 }
 
 }  // namespace
@@ -210,6 +226,8 @@ bool pp_Term() {
 const std::string& pp_LastError() { return g_lastError; }
 
 void pp_Abandon() { Retire(); }
+
+void pp_SetStockTop(double z) { w.stockTop = z; }
 
 std::string pp_BaseName(const std::string& chosenFile) {
   // Only a dot in the file's own name starts an extension, not one in a folder name.
@@ -242,95 +260,138 @@ namespace {
 
 std::string UnitText() { return Metric ? " mm" : "\""; }
 
-// Writes one file up to its tail and keeps it back for div_CommitAll; tells the user when it
-// cannot be created or written.
-template <class WriteBody>
-std::unique_ptr<AtomicFile> WriteFile(PP_OUTCOME& out, const std::string& file,
-                                      const std::string& title, WriteBody body) {
-  if (pp_Init(file, title)) {
-    eah_Message("Can't create post processor file:\n" + file + "\n" + g_lastError);
-    out.error = g_lastError;
-    ++out.failed;
-    return nullptr;
+// One G-code file of the results: its title, the Z range that sets the feeds, the top of
+// its raw block and its paths in writing order.
+struct FILE_PLAN {
+  std::string name, title;
+  double zBottom = 0.0, zTop = 0.0, stockTop = 0.0;
+  std::vector<std::pair<PATHTYPE, const std::vector<DCRV3>*>> paths;
+};
+
+std::vector<FILE_PLAN> PlanFiles(const CMillingResults& r, const BASE& b,
+                                 const std::string& baseName) {
+  std::vector<FILE_PLAN> plans;
+  const std::vector<std::string> files = pp_OutputFiles(r, baseName);
+  if (files.empty()) return plans;
+  if (r.layerPaths.empty()) {
+    FILE_PLAN f{files.front(),    "BLOCK THICKNESS: " + Units_curr(b.blockThickness) + UnitText(),
+                b.min.z,          b.max.z,
+                b.blockThickness, {}};
+    if (b.millPerimeter && !r.perimeterPath.empty())
+      f.paths.emplace_back(PT_Perimeter, &r.perimeterPath);
+    if (!r.mainPath.empty()) f.paths.emplace_back(PT_Spiral, &r.mainPath);
+    if (b.millPerimeter && !r.perimeterLastPath.empty())
+      f.paths.emplace_back(PT_Perimeter, &r.perimeterLastPath);
+    plans.push_back(std::move(f));
+    return plans;
   }
-  body();
-  std::unique_ptr<AtomicFile> done = WriteTail();
-  if (done->Failed()) {
-    eah_Message("Can't complete post processor file:\n" + file + "\n" + done->Error());
-    out.error = done->Error();
-    ++out.failed;
-    return nullptr;
+  for (size_t i = 0; i < r.layerPaths.size(); ++i) {
+    const double thickness = i < r.layerThickness.size() ? r.layerThickness[i] : 0.0;
+    FILE_PLAN f{files[i],
+                "BLOCK THICKNESS " + Units_curr(thickness) + UnitText(),
+                i < r.layerBases.size() ? r.layerBases[i].min.z : 0.0,
+                i < r.layerBases.size() ? r.layerBases[i].max.z : thickness,
+                thickness,
+                {}};
+    if (b.millPerimeter && i < r.perimeterLayerPaths.size() && !r.perimeterLayerPaths[i].empty())
+      f.paths.emplace_back(PT_Perimeter, &r.perimeterLayerPaths[i]);
+    f.paths.emplace_back(PT_Spiral, &r.layerPaths[i]);
+    if (b.millPerimeter && i < r.perimeterLastLayerPaths.size() &&
+        !r.perimeterLastLayerPaths[i].empty())
+      f.paths.emplace_back(PT_Perimeter, &r.perimeterLastLayerPaths[i]);
+    plans.push_back(std::move(f));
   }
-  return done;
+  return plans;
 }
 
-// Puts every written file in place, or none of them.
-void CommitAll(PP_OUTCOME& out, std::vector<std::unique_ptr<AtomicFile>>& done,
-               const std::vector<std::string>& files) {
-  if (out.failed != 0) return;  // the others are dropped with `done`
-  std::vector<AtomicFile*> all;
-  for (auto& f : done) all.push_back(f.get());
-  std::string error;
-  if (!div_CommitAll(all, &error)) {
-    eah_Message("Can't complete post processor file:\n" + error);
-    out.error = error;
-    out.failed = static_cast<int>(files.size());
-    return;
-  }
-  out.written = files;
+// The complete text of a planned file; `failure` says why a value could not be written.
+std::string ProgramText(const FILE_PLAN& f, std::string& failure) {
+  Retire();
+  Begin(f.title);
+  pp_SetStockTop(f.stockTop);
+  for (const auto& [type, path] : f.paths) pp_Path(type, f.zBottom, f.zTop, *path);
+  End();
+  std::string text = std::move(w.text);
+  failure = w.failure;
+  Retire();
+  return text;
 }
 
 }  // namespace
 
+std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& r, const BASE& b,
+                                    const std::string& baseName) {
+  std::vector<PP_PROGRAM> programs;
+  if (r.calculating || !r.HasPaths()) return programs;
+  for (const FILE_PLAN& f : PlanFiles(r, b, baseName)) {
+    std::string failure;
+    std::string text = ProgramText(f, failure);
+    programs.push_back({f.name, std::move(text), f.stockTop, std::move(failure)});
+  }
+  return programs;
+}
+
 PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::string& baseName,
-                          bool overwrite) {
+                          bool overwrite, const PP_CHECK& check) {
   PP_OUTCOME out;
   if (r.calculating || !r.HasPaths()) return out;
-  const std::vector<std::string> files = pp_OutputFiles(r, baseName);
-  if (r.layerPaths.empty()) {
-    const std::string& file = files.front();
-    if (!overwrite && std::filesystem::exists(file) &&
-        eah_Ask("The file already exist.\nDo you want to replace it?", "Confirm overwrite",
-                MsgButtons::OkCancel, MsgIcon::Warning, MsgResult::Cancel) != MsgResult::Ok) {
-      out.cancelled = true;
-      return out;
-    }
-    const double zBottom = b.min.z, zTop = b.max.z;
-    std::vector<std::unique_ptr<AtomicFile>> done;
-    done.push_back(
-        WriteFile(out, file, "BLOCK THICKNESS: " + Units_curr(b.blockThickness) + UnitText(), [&] {
-          if (b.millPerimeter && !r.perimeterPath.empty()) {
-            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterPath);
-          }
-          if (!r.mainPath.empty()) pp_Path(PT_Spiral, zBottom, zTop, r.mainPath);
-          if (b.millPerimeter && !r.perimeterLastPath.empty()) {
-            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastPath);
-          }
-        }));
-    CommitAll(out, done, files);
+  const std::vector<FILE_PLAN> plans = PlanFiles(r, b, baseName);
+  std::vector<std::string> files;
+  for (const FILE_PLAN& f : plans) files.push_back(f.name);
+  const bool layered = !r.layerPaths.empty();
+  if (!layered && !overwrite && std::filesystem::exists(files.front()) &&
+      eah_Ask("The file already exist.\nDo you want to replace it?", "Confirm overwrite",
+              MsgButtons::OkCancel, MsgIcon::Warning, MsgResult::Cancel) != MsgResult::Ok) {
+    out.cancelled = true;
     return out;
   }
-  pbarStatus_Init("Writing post processor files...", static_cast<int>(files.size()));
+  if (layered) pbarStatus_Init("Writing post processor files...", static_cast<int>(files.size()));
   std::vector<std::unique_ptr<AtomicFile>> done;
-  for (size_t i = 0; i < r.layerPaths.size() && out.failed == 0; ++i) {
-    pbarStatus_Position(static_cast<int>(i));
-    const double thickness = i < r.layerThickness.size() ? r.layerThickness[i] : 0.0;
-    const double zBottom = i < r.layerBases.size() ? r.layerBases[i].min.z : 0.0;
-    const double zTop = i < r.layerBases.size() ? r.layerBases[i].max.z : thickness;
-    done.push_back(
-        WriteFile(out, files[i], "BLOCK THICKNESS " + Units_curr(thickness) + UnitText(), [&] {
-          if (b.millPerimeter && i < r.perimeterLayerPaths.size() &&
-              !r.perimeterLayerPaths[i].empty()) {
-            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLayerPaths[i]);
-          }
-          pp_Path(PT_Spiral, zBottom, zTop, r.layerPaths[i]);
-          if (b.millPerimeter && i < r.perimeterLastLayerPaths.size() &&
-              !r.perimeterLastLayerPaths[i].empty()) {
-            pp_Path(PT_Perimeter, zBottom, zTop, r.perimeterLastLayerPaths[i]);
-          }
-        }));
+  for (size_t i = 0; i < plans.size() && out.failed == 0; ++i) {
+    if (layered) pbarStatus_Position(static_cast<int>(i));
+    const FILE_PLAN& f = plans[i];
+    std::string failure;
+    const std::string text = ProgramText(f, failure);
+    if (check && failure.empty()) {
+      const std::string why = check(PP_PROGRAM{f.name, text, f.stockTop, ""});
+      if (!why.empty()) {
+        eah_Message("Post processor file not written:\n" + f.name + "\n" + why);
+        out.error = why;
+        out.refused = true;
+        ++out.failed;
+        break;
+      }
+    }
+    auto file = std::make_unique<AtomicFile>();
+    if (!file->Open(f.name)) {
+      eah_Message("Can't create post processor file:\n" + f.name + "\n" + file->Error());
+      g_lastError = out.error = file->Error();
+      ++out.failed;
+      break;
+    }
+    file->Write(text);
+    if (!failure.empty()) file->Fail(failure);
+    if (file->Failed()) {
+      eah_Message("Can't complete post processor file:\n" + f.name + "\n" + file->Error());
+      out.error = file->Error();
+      ++out.failed;
+      break;
+    }
+    done.push_back(std::move(file));
   }
-  CommitAll(out, done, files);
-  pbarStatus_Term();
+  // Every file in place, or none of them.
+  if (out.failed == 0) {
+    std::vector<AtomicFile*> all;
+    for (auto& f : done) all.push_back(f.get());
+    std::string error;
+    if (!div_CommitAll(all, &error)) {
+      eah_Message("Can't complete post processor file:\n" + error);
+      out.error = error;
+      out.failed = static_cast<int>(files.size());
+    } else {
+      out.written = files;
+    }
+  }
+  if (layered) pbarStatus_Term();
   return out;
 }

@@ -2,6 +2,7 @@
 // G-code writer for a 3-axis machine: absolute coordinates, G0 rapids, modal G1 cuts, a
 // coordinate only when it changes, feed falling with depth, framed by the machine header
 // and tail. One file at a time; lines end with CR LF.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ enum PATHTYPE { PT_Perimeter = 0, PT_Spiral = 1, PT_Channel = 2 };
 // Opens the file (written under a temporary name and renamed by pp_Term) and writes the
 // title, spindle speed, unit line and machine header. true = the file could not be created.
 bool pp_Init(const std::string& path, const std::string& title);
+// The top of the raw block of the open file (the part's bottom is at 0). Rapids run at the
+// safety height above it or above the part, whichever is higher.
+void pp_SetStockTop(double z);
 // Writes one path between a comment line and a final retract. Returns 0.
 int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>& path);
 // Writes the machine tail and completes the file. true = it could not be completed (the
@@ -42,13 +46,32 @@ struct PP_OUTCOME {
   std::vector<std::string> written;  // files completed, in order
   int failed = 0;                    // files that could not be created or completed
   bool cancelled = false;            // the overwrite question was declined
+  bool refused = false;              // the check refused a file (error says why)
   std::string error;                 // "cannot write 'NAME': reason" of the failure
 };
 
+// One G-code file of the results as text, with the top of its raw block (the part's bottom
+// at 0).
+struct PP_PROGRAM {
+  std::string file;
+  std::string text;
+  double stockTop = 0.0;
+  std::string failure;  // a value that could not be written; empty when the text is whole
+};
+
+// Looks at a complete program before it is written; a non-empty answer says why it must not
+// be written.
+using PP_CHECK = std::function<std::string(const PP_PROGRAM& program)>;
+
+// The files the post-process command writes, as texts in memory.
+std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& results, const BASE& b,
+                                    const std::string& baseName);
+
 // The post-process command after the file dialog: writes the results of `b` as one file
-// (single block) or one file per layer; the layer files are put in place all together or
-// not at all. Asks before replacing the single file unless
-// `overwrite` is set; layer files are replaced without a question. Does nothing when there
-// is no path or a calculation is running.
+// (single block) or one file per layer; the files are put in place all together or not at
+// all. Asks before replacing the single file unless `overwrite` is set; layer files are
+// replaced without a question. A `check` that refuses a program stops the command before
+// anything is written. Does nothing when there is no path or a calculation is running.
 PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,
-                          const std::string& baseName, bool overwrite = false);
+                          const std::string& baseName, bool overwrite = false,
+                          const PP_CHECK& check = {});

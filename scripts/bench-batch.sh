@@ -3,11 +3,13 @@
 # inlets, metric) and makes it from scratch into a throw-away folder - project, G-code, STL
 # and setup sheet per order - then prints the wall time per order.
 #
-#   scripts/bench-batch.sh [BUILD_DIR] [ORDERS] [JOBS]      (defaults: build 100 2)
+#   scripts/bench-batch.sh [BUILD_DIR] [ORDERS] [JOBS] [BATCH OPTIONS...]  (defaults: build 100 2)
+#   e.g. scripts/bench-batch.sh build 100 2 --no-check   (sheets without the program check)
 set -euo pipefail
 BUILD=${1:-build}
 COUNT=${2:-100}
 JOBS=${3:-2}
+shift $(( $# < 3 ? $# : 3 ))
 CLI="$BUILD/bin/vornbase-cli"
 [ -x "$CLI" ] || { echo "bench-batch: no $CLI (build the vornbase-cli and vornbase targets)" >&2; exit 2; }
 [ -x "$BUILD/bin/vornbase" ] || { echo "bench-batch: no $BUILD/bin/vornbase" >&2; exit 2; }
@@ -43,13 +45,13 @@ for n in range(count):
     print(",".join(str(x) for x in row))
 EOF
 
-echo "bench-batch: $COUNT orders, --jobs $JOBS, $(nproc) processors" >&2
+echo "bench-batch: $COUNT orders, --jobs $JOBS $*, $(nproc) processors" >&2
 set +e
 # The processor time of the whole run (the sheet makers are waited for, so it is counted) tells
 # what the run costs when other work shares the processors.
 /usr/bin/time -f "%e %U %S" -o "$WORK/time" \
   "$CLI" --appdir "$WORK/app" --quiet batch "$WORK/orders.csv" -o "$WORK/out" --jobs "$JOBS" \
-  --metric >/dev/null
+  --metric "$@" >/dev/null
 rc=$?
 set -e
 done=$(grep -c ',done,' "$WORK/out/summary.csv" || true)

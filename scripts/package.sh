@@ -8,7 +8,7 @@ scripts/setup-deps.sh
 build=build-package
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
   -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_FUZZ=OFF -DVORN_BUILD_DESKTOP=ON
-cmake --build "$build" -j "${JOBS:-2}"
+nice cmake --build "$build" -j "${JOBS:-2}"
 rm -f "$build"/vornbase_*.deb
 (cd "$build" && cpack -G DEB)
 ls "$build"/vornbase_*.deb

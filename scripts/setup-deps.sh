@@ -8,6 +8,11 @@ PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev lib
       dpkg-dev         # dpkg-shlibdeps: the .deb's library dependencies
       poppler-utils    # pdftoppm, pdftotext: the setup sheet's tests read the PDF back
       time             # /usr/bin/time: processor time and memory of the benchmark scripts
+      file             # CPack's DEB generator
+      help2man         # the manual pages, made from each program's --help
+      lintian          # checks the .deb as Debian would (packaging/check-clean-install.sh)
+      debootstrap      # the fresh Debian chroot of packaging/check-clean-install.sh
+      libxml2-utils shared-mime-info libglib2.0-bin  # tests of the file types: xmllint, gio
       linuxcnc-uspace)  # its rs274 interpreter checks the LinuxCNC machine file
 missing=()
 for p in "${PKGS[@]}"; do

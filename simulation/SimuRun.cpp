@@ -68,7 +68,7 @@ void simu_Cancel() {
   running = false;
 }
 
-CTriangleMesh* simu_Finish(double radius, double height) {
+CTriangleMesh* simu_Finish(double radius, double height, SIMU_PLACEMENT* placement) {
   simu_Term();
   pbarStatus_Term();
   running = false;
@@ -83,6 +83,7 @@ CTriangleMesh* simu_Finish(double radius, double height) {
   mesh->ReverseNormals();
   mesh->ApplyTransformation();
   const double H = (mesh->bbMax.z - mesh->bbMin.z) + height + 100.0;
+  if (placement) *placement = {mesh->faces.size(), -(2 * radius + 252.4), H};
   CTriangleMesh* canister = simu_MakeCanister(radius, 100.0, H);
   mesh->Merge(canister);
   delete canister;

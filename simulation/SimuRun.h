@@ -2,6 +2,7 @@
 // "Simulate Results" as an engine run the front ends drive: start, then poll every 200 ms
 // (progress bars, the ESC question) until the jobs finish or are aborted, then finish to get
 // the result mesh placed beside the model. simu_Simulate does all of it headless.
+#include <cstddef>
 #include <string>
 
 #include "geometry/Crv.h"
@@ -11,6 +12,14 @@ struct PARM;
 struct BASE;
 
 enum class SimuPoll { Running, Finished, Aborted };
+
+// Where simu_Finish put the milled stock: its faces come first in the mesh, turned upside
+// down (180 degrees about X) and then moved by `shift`. A point (x, y, z) of the mesh stood
+// at (x, shift.y - y, shift.z - z) in the stock.
+struct SIMU_PLACEMENT {
+  size_t stockFaces = 0;
+  double shiftY = 0.0, shiftZ = 0.0;
+};
 
 // Grid step actually used for a requested resolution (never below 3.81 mm).
 double simu_Resolution(double requested);
@@ -32,7 +41,7 @@ void simu_Cancel();
 // After Finished: the result mesh turned upside down inside its canister and moved beside
 // the model (radius and height of the prebench). The caller owns it; nullptr when the
 // triangulation was stopped (ESC) and no surface came of it.
-CTriangleMesh* simu_Finish(double radius, double height);
+CTriangleMesh* simu_Finish(double radius, double height, SIMU_PLACEMENT* placement = nullptr);
 
 // Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,
 // a run is already going or the run was aborted.

@@ -8,6 +8,7 @@
 
 #include "app/cli/CliOptions.h"
 #include "core/ConsoleFrontEnd.h"
+#include "core/UpdateVersions.h"
 
 std::vector<CliCommand>& cli_Commands() {
   static std::vector<CliCommand> commands;
@@ -52,7 +53,14 @@ void PrintOverview() {
     std::cout << "  " << name << " " << c.summary << "\n";
   }
   std::cout << "\n"
-            << kGlobalOptions << "\nRun 'vornbase-cli COMMAND --help' for a command's usage.\n";
+            << kGlobalOptions << "  --version      show the version\n"
+            << "\nRun 'vornbase-cli COMMAND --help' for a command's usage.\n\n"
+            << kCliExitCodes;
+}
+
+// The first line is what help2man and packaging tools read: "program (package) version".
+void PrintVersion() {
+  std::cout << "vornbase-cli (VORN Base) " << upg_VersionText(upg_RunningVersion()) << "\n";
 }
 
 }  // namespace
@@ -80,6 +88,10 @@ int cli_Main(int argc, char** argv) {
   if (rest.empty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
     PrintOverview();
     return rest.empty() ? 2 : 0;
+  }
+  if (rest[0] == "--version") {
+    PrintVersion();
+    return kExitOk;
   }
   const std::string name = rest[0];
   rest.erase(rest.begin());

@@ -51,7 +51,7 @@ namespace {
 const char* kUsage =
     "Usage: vornbase-cli batch ORDERS.csv -o OUTDIR [--jobs N] [--template BASE.PRE]\n"
     "                          [--tool FILE.CNC] [--machine FILE.MAC] [--metric|--inch]\n"
-    "                          [--force]\n"
+    "                          [--force] [--no-check]\n"
     "\n"
     "Makes every order of an order list: for each, the folder OUTDIR/NAME with the project\n"
     "NAME.PRE, its G-code (NAME.NC, or 'NAME [1].NC', ... for a part milled in layers), the\n"
@@ -76,6 +76,8 @@ const char* kUsage =
     "                       (default: the Metric setting)\n"
     "  --force              make every order again, also those already up to date, and\n"
     "                       replace order folders holding files a batch did not make\n"
+    "  --no-check           sheets without the program check of the G-code (it takes about\n"
+    "                       as long as the milling)\n"
     "  --progress           also write 'progress DONE TOTAL' lines on stdout as orders end\n"
     "                       (for a program that shows the progress itself)\n"
     "\n"
@@ -104,6 +106,7 @@ struct OPTIONS {
   bool metric = true;
   bool force = false;
   bool progressLines = false;
+  bool noCheck = false;
 };
 
 struct ORDER_RUN {
@@ -146,6 +149,7 @@ std::string JobLine(const ORDER_RUN& run, const OPTIONS& o) {
       stage + ".NC",  "--write-stl", stage + ".STL", o.metric ? "--metric" : "--imperial"};
   if (!o.tool.empty()) words.insert(words.end(), {"--tool", o.tool});
   if (!o.machine.empty()) words.insert(words.end(), {"--machine", o.machine});
+  if (o.noCheck) words.push_back("--no-check");
   std::string line;
   for (size_t i = 0; i < words.size(); ++i) line += (i ? "\t" : "") + words[i];
   return line + "\n";
@@ -455,7 +459,8 @@ int Run(const std::vector<std::string>& args) {
       .Choice({"--metric"}, 1, units)
       .Choice({"--inch", "--imperial"}, 0, units)
       .Flag({"--force"}, o.force)
-      .Flag({"--progress"}, o.progressLines);
+      .Flag({"--progress"}, o.progressLines)
+      .Flag({"--no-check"}, o.noCheck);
   if (!parser.Parse(args, words)) return parser.Fail();
   if (words.empty())
     return cli_UsageError(cmd, "no order list given (see 'vornbase-cli batch --help')");
@@ -501,7 +506,8 @@ int Run(const std::vector<std::string>& args) {
 
   // What else decides the outputs: the units and the machine speeds of the estimates.
   const MACHINE_MOTION motion = te_MachineMotion();
-  const std::string settings = std::string(o.metric ? "metric " : "inch ") +
+  const std::string settings = std::string(o.noCheck ? "unchecked " : "checked ") +
+                               std::string(o.metric ? "metric " : "inch ") +
                                std::to_string(motion.rapidRate) + " " +
                                std::to_string(motion.acceleration);
   std::vector<ORDER_RUN> runs(orders.size());

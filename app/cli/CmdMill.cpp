@@ -13,6 +13,7 @@
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliLength.h"
+#include "app/cli/CliMilling.h"
 #include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
 #include "cam/CncFields.h"
@@ -30,6 +31,7 @@
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "verify/Verify.h"
 
 namespace {
 
@@ -109,48 +111,14 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, what + *in + "': " + why);
   }
 
-  reg_Init();
-  Metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
   if (jobs > 0) Rad_SetJobCount(jobs);
-
-  if (!tool.empty()) {
-    if (cnc.LoadCncParm(tool)) return cli_UsageError(cmd, "cannot load tool file '" + tool + "'");
-  } else {
-    cnc.LoadCncParmDefaults();
-  }
-  std::string why = field_CheckRanges(&static_cast<PARM&>(cnc), cnc_Fields());
-  if (!why.empty()) return cli_UsageError(cmd, "tool file: " + why);
-  if (!machine.empty()) {
-    std::string error;
-    if (!mac_LoadFile(machine, mac, error)) return cli_UsageError(cmd, error);
-  } else {
-    mac_Load();
-  }
-
   CPrebenchModel model;
-  if (b_OpenBase(model.base, project))
-    return cli_UsageError(cmd,
-                          "cannot open project file '" + project + "' (not a prebench project)");
-  why = field_CheckRanges(&model.base, base_Fields());
-  if (!why.empty()) return cli_UsageError(cmd, "project '" + project + "': " + why);
-  model.milling.stepOver = cnc.stepOver;
-  model.milling.toolRadius = cnc.toolRadius;
-  model.milling.cuttingLength = cnc.cuttingLength;
-  // The desktop keeps the block within the tool's reach on input; a file may not.
-  if (model.base.blockThickness > cnc.cuttingLength) {
-    std::fprintf(stderr, "Block thickness <= Cutting Length of tool: using %s\n",
-                 Units_curr(cnc.cuttingLength).c_str());
-    model.base.blockThickness = cnc.cuttingLength;
-  }
-  if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt) {
-    return cli_WorkFailed(cmd, "cannot build the prebench model of '" + project +
-                                   "' (prebench diameter below 300 mm or invalid values)");
-  }
+  if (const int rc = cli_PrepareMilling(cmd, {project, tool, machine}, units, model)) return rc;
   if (cli_CancelRequested()) return cli_Cancelled(cmd);
 
   // Every file the run will write is checked before the long calculation.
   std::vector<std::string> files = PlannedFiles(model.base, baseName);
-  why = cli_CheckOutputs(files, {project, tool, machine}, force);
+  std::string why = cli_CheckOutputs(files, {project, tool, machine}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
   why = mill_WorkTooLarge(model.base, cnc);
   if (!why.empty()) return cli_WorkFailed(cmd, why);
@@ -167,7 +135,9 @@ int Run(const std::vector<std::string>& args) {
     if (!why.empty()) return cli_UsageError(cmd, why);
     files = written;
   }
-  const PP_OUTCOME out = pp_PostProcess(results, model.base, baseName, true);
+  // A program that would drive the tool through the block at rapid speed is never written.
+  const PP_OUTCOME out =
+      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base));
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(

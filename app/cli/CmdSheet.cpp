@@ -13,12 +13,15 @@ namespace {
 const char* kUsage =
     "Usage: vornbase-cli sheet FILE.PRE -o SHEET.pdf [--tool FILE.CNC] [--machine FILE.MAC]\n"
     "                          [--gcode FILE.NC]... [--metric|--imperial] [--force]\n"
+    "                          [--no-check]\n"
     "\n"
     "Writes the setup sheet of a prebench project as one A4 page (PDF) for the machine\n"
     "operator: the part with its tool paths and the junction sketch; the project name, date and\n"
     "program version; the prebench in numbers (type, diameter, heights, outlet and each\n"
     "inlet); the block thickness and the layers; the tool and the milling values; the machine\n"
-    "file; and each G-code file with its line count and estimated machining time.\n"
+    "file; each G-code file with its line count and estimated machining time; and the program\n"
+    "check of each file, as 'verify' makes it (rapids through material, deepest cut and\n"
+    "plunge, cuts into the part, stock left).\n"
     "\n"
     "  -o, --output SHEET.pdf  the sheet\n"
     "  --tool FILE.CNC         milling parameters (default: the default tool file)\n"
@@ -27,6 +30,8 @@ const char* kUsage =
     "                          without it the sheet lists the files 'mill' would write\n"
     "  --metric, --imperial    units of the sheet (default: the Metric setting)\n"
     "  --force                 replace an existing sheet\n"
+    "  --no-check              leave out the program check (it takes about as long as the\n"
+    "                          milling)\n"
     "\n"
     "The sheet is made by the desktop program 'vornbase' installed beside vornbase-cli (it\n"
     "needs no display). Progress goes to stderr; the sheet is written whole or not at all.\n"
@@ -36,7 +41,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string cmd = "sheet";
   std::string output, tool, machine, gcodeText;
   int units = -1;
-  bool force = false;
+  bool force = false, noCheck = false;
   std::vector<std::string> words;
   // --gcode may repeat: the parser keeps the last, so the repeats are taken from args here.
   std::vector<std::string> gcode;
@@ -52,7 +57,8 @@ int Run(const std::vector<std::string>& args) {
       .Value({"--gcode"}, gcodeText, "a G-code file")
       .Choice({"--metric"}, 1, units)
       .Choice({"--imperial"}, 0, units)
-      .Flag({"--force"}, force);
+      .Flag({"--force"}, force)
+      .Flag({"--no-check"}, noCheck);
   if (!parser.Parse(args, words)) return parser.Fail();
   if (words.empty())
     return cli_UsageError(cmd, "no project file given (see 'vornbase-cli sheet --help')");
@@ -79,6 +85,7 @@ int Run(const std::vector<std::string>& args) {
   for (const std::string& g : gcode) sheetArgs.insert(sheetArgs.end(), {"--gcode", g});
   if (units >= 0) sheetArgs.push_back(units ? "--metric" : "--imperial");
   if (force) sheetArgs.push_back("--force");
+  if (noCheck) sheetArgs.push_back("--no-check");
 
   CLI_CHILD child;
   std::string error;

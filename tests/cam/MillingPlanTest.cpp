@@ -87,8 +87,16 @@ TEST_F(MillPlanTest, PartThatFitsOneBlockGivesMainAndPerimeterPaths) {
   ASSERT_FALSE(r.perimeterPath.empty());
   ASSERT_FALSE(r.perimeterLastPath.empty());
   const double R = b.radius + cnc.toolRadius;
-  for (const auto& p : r.perimeterPath) {
-    EXPECT_NEAR(std::hypot(p.x, p.y), R, 1e-9);
+  // Every chord stays outside the circle where the ball touches the wall, its points no
+  // further out than the chord tolerance.
+  for (size_t i = 0; i < r.perimeterPath.size(); ++i) {
+    const DCRV3& p = r.perimeterPath[i];
+    EXPECT_GE(std::hypot(p.x, p.y), R - 1e-9);
+    EXPECT_LE(std::hypot(p.x, p.y), R + 0.1 + 1e-9);
+    if (i > 0) {
+      const DCRV3& q = r.perimeterPath[i - 1];
+      EXPECT_GE(std::hypot(0.5 * (p.x + q.x), 0.5 * (p.y + q.y)), R - 1e-9) << i;
+    }
     EXPECT_GE(p.z, cnc.stepDown - 1e-9);
     EXPECT_LE(p.z, b.blockThickness + 1e-9);
   }

@@ -249,8 +249,10 @@ void CheckGouge(const GOUGE& g) {
 }
 
 void CheckReach(const BASE& b, const GFile& g) {
-  // Coordinates are written to 0.01 mm.
-  const double reach = b.radius + cnc.toolRadius + 0.008;
+  // The perimeter's points stand up to its chord tolerance (0.1 mm) outside the circle where
+  // the ball touches the wall, so that its chords do not cut into it; coordinates are written
+  // to 0.01 mm.
+  const double reach = b.radius + cnc.toolRadius + 0.1 + 0.008;
   for (const Move& mv : g.moves) {
     if (std::isnan(mv.x) || std::isnan(mv.y)) continue;
     EXPECT_LE(std::hypot(mv.x, mv.y), reach) << mv.section << " " << mv.x << " " << mv.y;

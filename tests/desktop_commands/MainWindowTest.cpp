@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -200,6 +201,22 @@ TEST_F(MainWindowCommands, Junction8EndToEnd) {
   w.SimulationMesh() = kept;
   EXPECT_GT(CountChanged(withStock, withoutStock), withStock.width() * withStock.height() / 50)
       << "no simulated stock drawn";
+
+  // The stock in the colours of its deviation from the part, with the legend and figures.
+  Trigger("mnuViewDeviation");
+  auto* legend = w.findChild<QLabel*>("deviationLegend");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  EXPECT_TRUE(legend->text().contains("cut into the part over 0.01 mm"));
+  const QString figures = w.statusBar()->currentMessage();
+  EXPECT_TRUE(figures.startsWith("Deviation from the part: no cut into it; stock left up to"))
+      << figures.toStdString();
+  const QImage coloured = Picture();
+  EXPECT_GT(CountChanged(coloured, withStock), withStock.width() * withStock.height() / 100)
+      << "the stock is not coloured";
+  Trigger("mnuViewDeviation");
+  EXPECT_FALSE(legend->isVisible());
+  EXPECT_LT(CountChanged(Picture(), withStock), withStock.width() * withStock.height() / 1000);
 
   answers_ = {Out("desk-sim.STL"), Out("desk.STL"), Out("desk-prebench.DXF")};
   Trigger("mnuFileExportSimu");

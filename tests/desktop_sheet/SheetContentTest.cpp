@@ -36,7 +36,7 @@ struct SheetFixture : ::testing::Test {
   void TearDown() override { Metric = false; }
   std::unique_ptr<Cnc> tool;
   std::unique_ptr<BASE> base;
-  SHEET_JOB job{"Elm Street 12", "2026-12-13", "/usr/share/vornbase/machines/linuxcnc.MAC", {}};
+  SHEET_JOB job{"Elm Street 12", "2026-12-13", "/usr/share/vornbase/machines/linuxcnc.MAC", {}, {}};
 };
 
 TEST_F(SheetFixture, ListsTheOutletAndEachEnabledInletWithItsNumbers) {

@@ -16,6 +16,7 @@ std::unique_ptr<BASE> Sample() {
   b_NewBase(*b);
   b->radius = 500;
   b->clearanceHeight = 50;
+  b->apexByAngle = true;  // the tests give the apex by its angle
   b->apexAngle = 5;
   b->outletDiameter = 300;
   b->sectionWidth = 30;

@@ -46,8 +46,8 @@ TEST_F(BenchFixture, DefaultConeAndBlock) {
   EXPECT_EQ(c.faces.size(), 300u);
   ExpectPlainFinishedTriangleList(s);
   ExpectPlainFinishedTriangleList(c);
-  const double apexZ = -127 + std::tan(11.3 / 180 * kPi) * 508;
-  EXPECT_NEAR(apexZ, -25.49, 0.01);
+  // The default record is entered by height: its apex stands 101.6 above the rim.
+  const double apexZ = -127 + 101.6;
   for (int f = 0; f < 100; ++f) {
     EXPECT_EQ(Pos(s, f, 0), CVec3(0, 0, apexZ));
     EXPECT_NEAR(Radial(Pos(s, f, 1)), 508, 1e-9);
@@ -101,7 +101,7 @@ TEST_F(BenchFixture, RoofFallsLinearlyFromTheRidge) {
   const CTriangleMesh& s = *b.surface;
   ASSERT_EQ(s.faces.size(), 400u);
   ExpectPlainFinishedTriangleList(s);
-  const double c = -127, h = std::tan(11.3 / 180 * kPi) * 508;
+  const double c = -127, h = 101.6;  // entered by height
   for (int f = 0; f < 400; ++f) {
     const bool band = (f % 4) < 2;
     for (int k = 0; k < 3; ++k) {

@@ -46,7 +46,8 @@ TEST_F(ModelFixture, DefaultRecordBuildsBlockOnlyWithBottomAtZeroAndTightBox) {
   EXPECT_EQ(lowest, 0.0);
   EXPECT_EQ(b.cylinder->bbMin.z, 0.0);
   EXPECT_NEAR(b.min.z, 0.0, 1e-12);
-  EXPECT_NEAR(b.max.z, 25.4 + std::tan(11.3 / 180 * kPi) * 508, 1e-9);
+  // Entered by height: the rim at 25.4 and the apex 101.6 above it, whatever angle is stored.
+  EXPECT_NEAR(b.max.z, 25.4 + 101.6, 1e-9);
   EXPECT_NEAR(b.min.x, -508, 1e-9);
   EXPECT_NEAR(b.max.x, 508, 1e-9);
   EXPECT_EQ(b.sectionWidth, 4 * 254.0);

@@ -112,7 +112,7 @@ TEST_F(PostTest, ImperialWritesInchesWithFourDecimalsAndFeedsPerInch) {
   Metric = false;
   // X 25.4 mm -> X1.0000; the point at zBottom runs at minFeed 2540 -> F100.0.
   const auto body = WriteOne(PT_Spiral, 0, 100, {{25.4, 0, 100, CRV_SUBCRV}, {50.8, 0, 0, 0}});
-  const std::vector<std::string> expected = {"G0X1.0000Y0.0000", "G0Z4.9370", "G1Z3.9370F50.0",
+  const std::vector<std::string> expected = {"G0Z4.9370", "G0X1.0000Y0.0000", "G1Z3.9370F50.0",
                                              "X2.0000Z0.0000F100.0", "G0Z4.9370"};
   EXPECT_EQ(body, expected);
 }
@@ -138,16 +138,16 @@ TEST_F(PostTest, ModalG1RepeatedPositionsAndFeedThreshold) {
                               {30, 0, 50.2, 0},       // 6365.2: 15.2 from the last written
                               {30, 0, 50.200001, 0},  // same position: no line
                               {40, 0, 50.2, 0}});
-  const std::vector<std::string> expected = {"G0X0.00Y0.00", "G0Z125.40",    "G1Z50.00F1270",
-                                             "X10.00F6350",  "X20.00Z50.10", "X30.00Z50.20F6365",
-                                             "X40.00",       "G0Z125.40"};
+  const std::vector<std::string> expected = {"G0Z125.40",   "G0X0.00Y0.00", "G1Z50.00F1270",
+                                             "X10.00F6350", "X20.00Z50.10", "X30.00Z50.20F6365",
+                                             "X40.00",      "G0Z125.40"};
   EXPECT_EQ(body, expected);
 }
 
 TEST_F(PostTest, PerimeterRunsAtMaximumFeedAndSpiralBottomAtMinimum) {
   const auto perim =
       WriteOne(PT_Perimeter, 0, 100, {{100, 0, 90, CRV_SUBCRV}, {0, 100, 60, 0}, {-100, 0, 30, 0}});
-  const std::vector<std::string> expectedPerim = {"G0X100.00Y0.00",      "G0Z125.40",
+  const std::vector<std::string> expectedPerim = {"G0Z125.40",           "G0X100.00Y0.00",
                                                   "G1Z90.00F1270",       "X0.00Y100.00Z60.00F10160",
                                                   "X-100.00Y0.00Z30.00", "G0Z125.40"};
   EXPECT_EQ(perim, expectedPerim);
@@ -285,4 +285,40 @@ TEST(PostNames, BaseNameCutsOnlyTheFilesExtension) {
   EXPECT_EQ(pp_StoreChoice("/a/b/part.txt"), "/a/b/part");
   EXPECT_EQ(reg_Get(regkey::PpExt, ""), "NC");
   EXPECT_EQ(reg_Get(regkey::PpDir, ""), "/a/b");
+}
+
+TEST_F(PostTest, ARefusedProgramStopsTheCommandBeforeAnyFileIsWritten) {
+  CMillingResults r;
+  r.layerPaths = {kFourPoints, kFourPoints};
+  r.layerThickness = {60, 60};
+  const std::string name = dir.File("checked");
+  std::vector<std::string> seen;
+  const PP_OUTCOME out = pp_PostProcess(r, *base, name, true, [&](const PP_PROGRAM& p) {
+    seen.push_back(p.file);
+    EXPECT_EQ(p.stockTop, 60.0);
+    EXPECT_NE(p.text.find("(SPIRAL MILLING)"), std::string::npos);
+    return seen.size() == 2 ? std::string("line 12: a rapid move touches the raw block")
+                            : std::string();
+  });
+  EXPECT_TRUE(out.refused);
+  EXPECT_TRUE(out.written.empty());
+  EXPECT_EQ(seen, (std::vector<std::string>{name + " [1].NC", name + " [2].NC"}));
+  EXPECT_FALSE(std::filesystem::exists(name + " [1].NC"));
+  EXPECT_FALSE(std::filesystem::exists(name + " [2].NC"));
+  ASSERT_EQ(fe.boxes.size(), 1u);
+  EXPECT_EQ(fe.boxes[0].text, "Post processor file not written:\n" + name +
+                                  " [2].NC\nline 12: a rapid move touches the raw block");
+}
+
+TEST_F(PostTest, ProgramsInMemoryAreWhatTheCommandWrites) {
+  CMillingResults r;
+  r.mainPath = kFourPoints;
+  const std::string name = dir.File("mem");
+  const std::vector<PP_PROGRAM> programs = pp_Programs(r, *base, name);
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(programs[0].file, name + ".NC");
+  EXPECT_EQ(programs[0].stockTop, 120.0);
+  EXPECT_FALSE(std::filesystem::exists(name + ".NC"));
+  ASSERT_EQ(pp_PostProcess(r, *base, name).written.size(), 1u);
+  EXPECT_EQ(programs[0].text, ReadText(name + ".NC"));
 }

@@ -54,15 +54,18 @@ void WriteText(const std::string& path, const std::string& text) {
   f << text;
 }
 
-int RunCli(const std::string& args, std::string* out, std::string* err) {
+int RunCommand(const std::string& commandLine, std::string* out, std::string* err) {
   TempDir tmp;
   const std::string outFile = tmp.File("stdout"), errFile = tmp.File("stderr");
-  const std::string cmd =
-      std::string("'") + VORN_CLI_PATH + "' " + args + " >'" + outFile + "' 2>'" + errFile + "'";
+  const std::string cmd = "{ " + commandLine + "; } >'" + outFile + "' 2>'" + errFile + "'";
   const int status = std::system(cmd.c_str());
   if (out) *out = ReadText(outFile);
   if (err) *err = ReadText(errFile);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunCli(const std::string& args, std::string* out, std::string* err) {
+  return RunCommand(std::string("'") + VORN_CLI_PATH + "' " + args, out, err);
 }
 
 std::string SourcePath(const std::string& relative) {

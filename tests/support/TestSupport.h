@@ -26,6 +26,11 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 
+// Runs a shell command line; returns the exit code (-1 when killed by a signal), stdout and
+// stderr go to the given strings.
+int RunCommand(const std::string& commandLine, std::string* out = nullptr,
+               std::string* err = nullptr);
+
 // Runs the command line front end with the given arguments (shell-quoted here);
 // returns the exit code, stdout and stderr go to the given strings.
 int RunCli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr);

@@ -11,10 +11,14 @@
 
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/InputGuard.h"
+#include "app/desktop/commands/ManualLocation.h"
 #include "core/FrontEnd.h"
 
 MainCommands::MainCommands(CommandHost& host)
-    : QObject(host.Window()), host_(host), helpFolder_(QCoreApplication::applicationDirPath()) {
+    : QObject(host.Window()),
+      host_(host),
+      helpFolder_(QString::fromStdString(
+          help_ManualFolder(QCoreApplication::applicationDirPath().toStdString()))) {
   setObjectName("mainCommands");
 }
 
@@ -45,6 +49,7 @@ void MainCommands::Connect() {
   action("mnuFileExportSimu", &MainCommands::mnuFileExportSimuClick);
   action("mnuFileExportPrebench", &MainCommands::mnuFileExportClick);
   action("mnuHelp", &MainCommands::mnuHelpClick);
+  action("mnuViewDeviation", &MainCommands::mnuViewDeviationClick);
   // The main part of the Post Process split button opens its menu, as the arrow does.
   if (auto* pp = w->findChild<QToolButton*>("butPP"); pp && pp->menu()) {
     connect(pp, &QToolButton::clicked, pp, &QToolButton::showMenu, Qt::UniqueConnection);
@@ -79,4 +84,4 @@ void MainCommands::StatusMessage(const QString& text) {
   if (QStatusBar* bar = host_.Window()->statusBar()) bar->showMessage(text);
 }
 
-void MainCommands::mnuHelpClick() { eah_ViewHTML("HelpOnVORNBase.pdf", helpFolder_.toStdString()); }
+void MainCommands::mnuHelpClick() { eah_ViewHTML(kManualFileName, helpFolder_.toStdString()); }

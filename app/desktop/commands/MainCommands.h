@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "TriMesh/TriangleMesh.h"
 #include "geometry/Crv.h"
+#include "simulation/SimuRun.h"
 
 class CommandHost;
+class QLabel;
 struct BASE;
 
 class MainCommands : public QObject {
@@ -45,6 +48,9 @@ class MainCommands : public QObject {
   void butChannelContourClick();
   void edChannelOffsetChange();
   void mnuHelpClick();
+  // View > Colour Simulation by Deviation: the simulated stock in the colours of its
+  // deviation from the part, a legend on the view and the figures in the status bar.
+  void mnuViewDeviationClick();
 
  signals:
   // The jobs polled by a timer have ended (finished or aborted).
@@ -58,6 +64,8 @@ class MainCommands : public QObject {
   // Runs `work` with the window guarded against input; false when busy already.
   bool RunGuarded(const std::function<void()>& work);
   void StatusMessage(const QString& text);
+  // Colours the simulation mesh when the menu item is checked; drops the colours otherwise.
+  void ApplyDeviation();
 
   std::unique_ptr<CommandHost> ownedHost_;
   CommandHost& host_;
@@ -69,4 +77,8 @@ class MainCommands : public QObject {
   QString lastWritten_;  // last G-code file written, proposed by Edit file...
   QString lastEstimate_;
   QString helpFolder_;
+  SIMU_PLACEMENT simuPlacement_;  // where the last simulation put its stock
+  std::vector<std::unique_ptr<CTriangleMesh>> deviation_;
+  const CTriangleMesh* deviationOf_ = nullptr;
+  QLabel* legend_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "model/PrebenchModel.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "verify/Verify.h"
 
 void MainCommands::popPPPostprocesClick() {
   CMillingResults& results = host_.Results();
@@ -34,7 +35,9 @@ void MainCommands::popPPPostprocesClick() {
   lastPpFile_ = QString::fromStdString(baseName);
   host_.PpDir() = QFileInfo(chosen).absolutePath();
 
-  const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName);
+  // A program whose rapids would touch the raw block is refused, with the line named.
+  const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName, false,
+                                        verify_PostCheck(host_.Model().base));
   if (out.written.empty()) return;
   lastWritten_ = QString::fromStdString(out.written.back());
   const MACHINE_MOTION machine = te_MachineMotion();

@@ -38,8 +38,9 @@ void MainCommands::butSimulateClick() {
     host_.SimuTimer()->start();
     if (!simuEnded_) loop.exec();
     if (simuState_ != static_cast<int>(SimuPoll::Finished)) return;
-    host_.SimulationMesh() = simu_Finish(radius, height);
+    host_.SimulationMesh() = simu_Finish(radius, height, &simuPlacement_);
   });
+  ApplyDeviation();
   host_.Redraw();
 }
 

@@ -4,12 +4,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/desktop/sheet/SheetContent.h"
@@ -34,18 +39,21 @@
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
+#include "verify/Verify.h"
 
 namespace {
 
 const char* kUsage =
     "Usage: vornbase --sheet PROJECT.PRE -o SHEET.pdf [--tool FILE.CNC] [--machine FILE.MAC]\n"
     "                [--gcode FILE.NC]... [--metric|--imperial] [--appdir DIR] [--force]\n"
+    "                [--no-check]\n"
     "       vornbase --sheet --stdin [--appdir DIR]\n"
     "\n"
     "Writes the setup sheet of a prebench project as one A4 page (PDF) without opening a\n"
     "window: the part with its tool paths and the junction sketch, the prebench in numbers,\n"
-    "the block and its layers, the tool and milling values, the machine file and each G-code\n"
-    "file with its line count and estimated machining time.\n"
+    "the block and its layers, the tool and milling values, the machine file, each G-code\n"
+    "file with its line count and estimated machining time, and the program check of each\n"
+    "(as 'vornbase-cli verify' makes it).\n"
     "\n"
     "  -o, --output SHEET.pdf  the sheet (PDF)\n"
     "  --tool FILE.CNC         milling parameters (default: the default tool file)\n"
@@ -56,6 +64,8 @@ const char* kUsage =
     "  --metric, --imperial    units of the sheet and of the G-code (default: the Metric setting)\n"
     "  --appdir DIR            the application folder (default tool file, settings)\n"
     "  --force                 replace an existing sheet\n"
+    "  --no-check              leave out the program check of the G-code (it takes about as\n"
+    "                          long as the milling)\n"
     "  --write-gcode OUT.NC    also write the G-code as 'vornbase-cli mill PROJECT -o OUT.NC'\n"
     "                          does, and list those files\n"
     "  --write-stl OUT.STL     also write the model as 'vornbase-cli stl PROJECT -o OUT.STL'\n"
@@ -76,6 +86,7 @@ struct JOB {
   std::vector<std::string> gcode;
   int units = -1;  // -1 the setting, 0 imperial, 1 metric
   bool force = false;
+  bool noCheck = false;
 };
 
 struct OUTCOME {
@@ -117,6 +128,8 @@ OUTCOME Parse(const std::vector<std::string>& args, JOB& job, std::string* appDi
       job.units = a == "--metric" ? 1 : 0;
     } else if (a == "--force") {
       job.force = true;
+    } else if (a == "--no-check") {
+      job.noCheck = true;
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option '" + a + "' (see 'vornbase --sheet --help')");
     } else if (job.project.empty()) {
@@ -172,7 +185,9 @@ OUTCOME BuildAndMill(const JOB& job, CPrebenchModel& model, CMillingResults& res
   model.milling.cuttingLength = cnc.cuttingLength;
   // As the milling command does, so that the sheet shows the paths of its G-code.
   if (model.base.blockThickness > cnc.cuttingLength) model.base.blockThickness = cnc.cuttingLength;
-  if (model.InputChanged(nullptr) != MODEL_REBUILD::Rebuilt)
+  // The record through the form's input rules, as every command builds it.
+  PREBENCH_INPUT input = model.SetData(true);
+  if (model.InputChanged(&input) != MODEL_REBUILD::Rebuilt)
     return Failed("cannot build the prebench model of '" + job.project +
                   "' (prebench diameter below 300 mm or invalid values)");
   const std::string tooLarge = mill_WorkTooLarge(model.base, cnc);
@@ -186,14 +201,13 @@ OUTCOME BuildAndMill(const JOB& job, CPrebenchModel& model, CMillingResults& res
 // milling command would write beside the project, written to a temporary folder to be
 // counted and timed.
 OUTCOME Programs(const JOB& job, const CMillingResults& results, const BASE& b,
-                 std::vector<SHEET_PROGRAM>& programs) {
+                 std::unique_ptr<QTemporaryDir>& temp, std::vector<SHEET_PROGRAM>& programs) {
   if (!job.gcode.empty()) {
     programs = sheet_ReadPrograms(job.gcode);
     for (const SHEET_PROGRAM& p : programs)
       if (!p.readable) return Usage("cannot read G-code file '" + p.file + "'");
     return {};
   }
-  std::unique_ptr<QTemporaryDir> temp;
   std::string baseName = pp_BaseName(job.writeGcode);
   if (job.writeGcode.empty()) {
     temp = std::make_unique<QTemporaryDir>();
@@ -201,7 +215,8 @@ OUTCOME Programs(const JOB& job, const CMillingResults& results, const BASE& b,
     baseName = temp->path().toStdString() + "/" +
                QFileInfo(QString::fromStdString(job.project)).completeBaseName().toStdString();
   }
-  const PP_OUTCOME out = pp_PostProcess(results, b, baseName, true);
+  // As the milling command: a program that would rapid through the block is never written.
+  const PP_OUTCOME out = pp_PostProcess(results, b, baseName, true, verify_PostCheck(b));
   if (out.failed != 0 || out.written.empty())
     return Failed(out.error.empty() ? "the G-code could not be written" : out.error);
   programs = sheet_ReadPrograms(out.written);
@@ -225,6 +240,44 @@ OUTCOME WriteStl(const JOB& job) {
   return {};
 }
 
+// The program check of each listed file against the part its block holds, as `vornbase-cli
+// verify` makes it: a program for the operator is one the machine can run safely.
+std::vector<SHEET_ROW> ProgramCheck(const BASE& b, const std::vector<SHEET_PROGRAM>& programs) {
+  std::vector<SHEET_ROW> rows;
+  const double T = std::min(b.blockThickness, cnc.cuttingLength);
+  const bool layered = b.max.z - T > 0.0 || b.type == BT_Channel;
+  const auto spans = mill_LayerSpans(b.max.z, T);
+  const std::vector<VERIFY_TRI> whole = verify_PartTriangles(b);
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const std::string name =
+        QFileInfo(QString::fromStdString(programs[i].file)).fileName().toStdString();
+    std::ifstream in(programs[i].file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    GC_PROGRAM program;
+    std::string error;
+    if (!in || !gc_ReadProgram(text.str(), program, error)) {
+      rows.push_back({name, "not checked: " + (error.empty() ? "cannot read it" : error)});
+      continue;
+    }
+    if (layered && i >= spans.size()) {
+      rows.push_back({name, "not checked: more files than the project has layers"});
+      continue;
+    }
+    double top = layered ? spans[i].second - spans[i].first : T;
+    if (!std::isnan(program.blockThickness)) top = program.blockThickness;
+    const std::vector<VERIFY_TRI> part =
+        layered ? verify_SlabTriangles(whole, spans[i].first, spans[i].second) : whole;
+    VERIFY_SETUP setup = verify_Setup(b, top);
+    setup.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const VERIFY_REPORT report = verify_Program(program, part, setup);
+    rows.push_back({name, report.Safe(setup.tolerance) ? "safe" : "NOT SAFE"});
+    for (const std::string& line : verify_Describe(report, setup.tolerance, Metric))
+      rows.push_back({"    " + line, ""});
+  }
+  return rows;
+}
+
 std::string MachineFileText(const JOB& job) {
   if (!job.machine.empty()) return job.machine;
   const std::string path = mac_FileName();
@@ -241,7 +294,8 @@ class SHEET_MAKER {
     CMillingResults results;
     if (OUTCOME o = BuildAndMill(job, *model, results); o.code) return o;
     std::vector<SHEET_PROGRAM> programs;
-    if (OUTCOME o = Programs(job, results, model->base, programs); o.code) return o;
+    std::unique_ptr<QTemporaryDir> temp;  // the programs made only to be listed and checked
+    if (OUTCOME o = Programs(job, results, model->base, temp, programs); o.code) return o;
     if (!job.writeStl.empty())
       if (OUTCOME o = WriteStl(job); o.code) return o;
 
@@ -251,6 +305,7 @@ class SHEET_MAKER {
     info.date = QDate::currentDate().toString(Qt::ISODate).toStdString();
     info.machineFile = MachineFileText(job);
     if (!results.layerPaths.empty()) info.layerThickness = results.layerThickness;
+    if (!job.noCheck) info.programCheck = ProgramCheck(model->base, programs);
     const SHEET_CONTENT content = sheet_Content(info, model->base, cnc, programs);
 
     std::string error;

@@ -153,10 +153,6 @@ std::vector<SHEET_PROGRAM> sheet_ReadPrograms(const std::vector<std::string>& fi
   return out;
 }
 
-std::vector<SHEET_ROW> sheet_ProgramCheck(const std::vector<std::string>& /*files*/) {
-  return {{"Program check", "not available in this version"}};
-}
-
 SHEET_CONTENT sheet_Content(const SHEET_JOB& job, const BASE& b, const PARM& tool,
                             const std::vector<SHEET_PROGRAM>& programs) {
   SHEET_CONTENT c;
@@ -169,9 +165,10 @@ SHEET_CONTENT sheet_Content(const SHEET_JOB& job, const BASE& b, const PARM& too
   c.sections.push_back(Tool(tool));
   c.sections.push_back(Rows("Machine", {{"Machine file", job.machineFile}}));
   c.sections.push_back(Programs(programs));
-  std::vector<std::string> files;
-  for (const SHEET_PROGRAM& p : programs) files.push_back(p.file);
-  c.sections.push_back(Rows("Program check", sheet_ProgramCheck(files)));
+  c.sections.push_back(
+      Rows("Program check", job.programCheck.empty()
+                                ? std::vector<SHEET_ROW>{{"Program check", "not made (--no-check)"}}
+                                : job.programCheck));
   for (size_t i = partSections; i < c.sections.size(); ++i) c.sections[i].machining = true;
   return c;
 }

@@ -36,16 +36,15 @@ struct SHEET_CONTENT {
 // Line count and machining-time estimate of each file (settings give the machine's speed).
 std::vector<SHEET_PROGRAM> sheet_ReadPrograms(const std::vector<std::string>& files);
 
-// The results of the program check (rapids through material, deepest cut into the part,
-// largest leftover) for the sheet's "Program check" section. Until the program check is part
-// of the program it has none and the section says so.
-std::vector<SHEET_ROW> sheet_ProgramCheck(const std::vector<std::string>& files);
-
 struct SHEET_JOB {
   std::string projectName;
   std::string date;  // "2026-12-13"
   std::string machineFile;
   std::vector<double> layerThickness;  // empty: the part is milled from one block
+  // The program check of each G-code file (rapids through material, deepest cut, cuts into
+  // the part, stock left): per file a row with its verdict, then rows with a label only (a
+  // line of text); empty: the check was not made.
+  std::vector<SHEET_ROW> programCheck;
 };
 
 SHEET_CONTENT sheet_Content(const SHEET_JOB& job, const BASE& b, const PARM& tool,

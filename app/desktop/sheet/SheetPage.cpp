@@ -59,6 +59,12 @@ class PAGE {
     }
     auto row = [&](const std::vector<std::string>& cells, bool bold) {
       SetFont(8.5, bold);
+      // A row with a label only is a line of text across the column.
+      if (s.columns.empty() && cells.size() == 2 && cells[1].empty()) {
+        Text(x, y, w, Q(cells[0]));
+        y += line;
+        return;
+      }
       int cx = x;
       for (size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
         const Qt::Alignment align = !s.columns.empty() && i > 0 ? Qt::AlignRight : Qt::AlignLeft;

@@ -264,7 +264,12 @@ void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, i
   if (scene.simulation && *scene.simulation) {
     const int32_t mode = View.renderMode;
     View.renderMode = VIEW_RENDER_SURFACES;
-    DrawMesh(lists, **scene.simulation);
+    if (scene.deviation && scene.deviationOf && *scene.deviationOf == *scene.simulation &&
+        !scene.deviation->empty()) {
+      for (const auto& m : *scene.deviation) DrawMesh(lists, *m);
+    } else {
+      DrawMesh(lists, **scene.simulation);
+    }
     View.renderMode = mode;
   }
   const CMillingResults* results = scene.results;

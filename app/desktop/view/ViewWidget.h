@@ -76,6 +76,10 @@ struct VIEW_SCENE {
   const CMillingResults* results = nullptr;         // tool paths, layer copies
   CTriangleMesh* const* simulation = nullptr;       // the simulation result mesh (may be null)
   const std::vector<DCRV3>* wireContour = nullptr;  // channel contour preview
+  // The simulation mesh coloured by its deviation from the part, drawn in its place while
+  // *deviationOf is the simulation mesh shown.
+  const std::vector<std::unique_ptr<CTriangleMesh>>* deviation = nullptr;
+  const CTriangleMesh* const* deviationOf = nullptr;
 };
 void View_SetScene(const VIEW_SCENE& scene);
 const VIEW_SCENE& View_Scene();

@@ -414,6 +414,8 @@ void TfrmMain::BuildMenus() {
   mnuViewPoints = Named(mnuView_->addAction("Show points in tool path"), "mnuViewPoints");
   mnuViewRender = Named(mnuView_->addAction("Render Surfaces"), "mnuViewRender");
   for (QAction* a : {mnuViewGrid, mnuViewPoints, mnuViewRender}) a->setCheckable(true);
+  Named(mnuView_->addAction("Colour Simulation by Deviation"), "mnuViewDeviation")
+      ->setCheckable(true);
   mnuView_->addSeparator();
   Named(mnuView_->addAction("Settings..."), "mnuViewSettings");
 

@@ -1,0 +1,182 @@
+#include "export/Png.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+
+#include "core/FileIO.h"
+
+namespace {
+
+// 5 x 7 pixel glyphs, one byte a row, the leftmost pixel in bit 4.
+const std::map<char, std::array<uint8_t, 7>>& Font() {
+  static const std::map<char, std::array<uint8_t, 7>> font = {
+      {'\"', {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+      {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
+      {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+      {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
+      {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
+      {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+      {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+      {'/', {0x01, 0x02, 0x02, 0x04, 0x08, 0x08, 0x10}},
+      {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+      {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+      {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+      {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+      {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+      {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+      {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+      {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+      {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+      {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+      {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
+      {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}},
+      {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
+      {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+      {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+      {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+      {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+      {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+      {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+      {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+      {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+      {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+      {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+      {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+      {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+      {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+      {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+      {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+      {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+      {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
+      {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+      {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+      {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+      {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+      {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+      {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+      {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+      {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
+      {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+  };
+  return font;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void Put32(std::string& s, uint32_t v) {
+  for (int k = 3; k >= 0; --k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+void Chunk(std::string& out, const char* type, const std::string& data) {
+  Put32(out, static_cast<uint32_t>(data.size()));
+  std::string body(type, 4);
+  body += data;
+  out += body;
+  Put32(out, Crc32(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+}
+
+}  // namespace
+
+RGB_IMAGE::RGB_IMAGE(int w, int h, uint32_t fill) : width(std::max(1, w)), height(std::max(1, h)) {
+  rgb.resize(static_cast<size_t>(width) * height * 3);
+  Fill(0, 0, width, height, fill);
+}
+
+void RGB_IMAGE::Set(int x, int y, uint32_t c) {
+  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  p[0] = static_cast<uint8_t>(c >> 16);
+  p[1] = static_cast<uint8_t>(c >> 8);
+  p[2] = static_cast<uint8_t>(c);
+}
+
+void RGB_IMAGE::Fill(int x, int y, int w, int h, uint32_t c) {
+  for (int j = std::max(0, y); j < std::min(height, y + h); ++j)
+    for (int i = std::max(0, x); i < std::min(width, x + w); ++i) Set(i, j, c);
+}
+
+int RGB_IMAGE::TextWidth(const std::string& text, int scale) {
+  return static_cast<int>(text.size()) * 6 * scale;
+}
+
+int RGB_IMAGE::Text(int x, int y, const std::string& text, uint32_t colour, int scale) {
+  int cx = x;
+  for (char ch : text) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const auto it = Font().find(up);
+    if (it != Font().end()) {
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (it->second[row] & (0x10 >> col))
+            Fill(cx + col * scale, y + row * scale, scale, scale, colour);
+    }
+    cx += 6 * scale;
+  }
+  return cx - x;
+}
+
+std::string png_Encode(const RGB_IMAGE& img) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  Put32(ihdr, static_cast<uint32_t>(img.width));
+  Put32(ihdr, static_cast<uint32_t>(img.height));
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, no filter, no interlace
+  Chunk(out, "IHDR", ihdr);
+
+  // Raw scanlines, each with filter byte 0, as a zlib stream of stored blocks.
+  const size_t row = static_cast<size_t>(img.width) * 3;
+  std::string raw;
+  raw.reserve((row + 1) * img.height);
+  for (int y = 0; y < img.height; ++y) {
+    raw.push_back('\0');
+    raw.append(reinterpret_cast<const char*>(&img.rgb[y * row]), row);
+  }
+  std::string z("\x78\x01", 2);
+  for (size_t p = 0; p < raw.size() || p == 0;) {
+    const size_t n = std::min<size_t>(65535, raw.size() - p);
+    const bool last = p + n >= raw.size();
+    z.push_back(last ? '\x01' : '\x00');
+    z.push_back(static_cast<char>(n & 0xFF));
+    z.push_back(static_cast<char>(n >> 8));
+    z.push_back(static_cast<char>(~n & 0xFF));
+    z.push_back(static_cast<char>((~n >> 8) & 0xFF));
+    z.append(raw, p, n);
+    p += n;
+    if (last) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  Put32(z, (b << 16) | a);
+  Chunk(out, "IDAT", z);
+  Chunk(out, "IEND", "");
+  return out;
+}
+
+bool png_Write(const std::string& path, const RGB_IMAGE& image, std::string& error) {
+  AtomicFile f;
+  if (!f.Open(path) || !f.Write(png_Encode(image)) || !f.Commit()) {
+    error = f.Error();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,192 @@
+#include "verify/PartDistance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+// Nearest point of a triangle to p (Voronoi regions of the corners, edges and face).
+CVec3 ClosestOnTriangle(const CVec3& p, const CVec3& a, const CVec3& b, const CVec3& c) {
+  const CVec3 ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = ab.Dot(ap), d2 = ac.Dot(ap);
+  if (d1 <= 0.0 && d2 <= 0.0) return a;
+  const CVec3 bp = p - b;
+  const double d3 = ab.Dot(bp), d4 = ac.Dot(bp);
+  if (d3 >= 0.0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + ab * (d1 / (d1 - d3));
+  const CVec3 cp = p - c;
+  const double d5 = ab.Dot(cp), d6 = ac.Dot(cp);
+  if (d6 >= 0.0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + ac * (d2 / (d2 - d6));
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const double sum = va + vb + vc;
+  if (!(std::fabs(sum) > 0.0)) return a;  // a degenerate triangle: its corners and edges count
+  const double v = vb / sum, w = vc / sum;
+  return a + ab * v + ac * w;
+}
+
+// Squared distance between segments [p1, q1] and [p2, q2].
+double SegmentSegment2(const CVec3& p1, const CVec3& q1, const CVec3& p2, const CVec3& q2) {
+  const CVec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const double a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
+  double s = 0.0, t = 0.0;
+  if (a <= 1e-300 && e <= 1e-300) return r.Dot(r);
+  if (a <= 1e-300) {
+    t = Clamp01(f / e);
+  } else {
+    const double c = d1.Dot(r);
+    if (e <= 1e-300) {
+      s = Clamp01(-c / a);
+    } else {
+      const double b = d1.Dot(d2), denom = a * e - b * b;
+      s = denom > 0.0 ? Clamp01((b * f - c * e) / denom) : 0.0;
+      t = (b * s + f) / e;
+      if (t < 0.0) {
+        t = 0.0;
+        s = Clamp01(-c / a);
+      } else if (t > 1.0) {
+        t = 1.0;
+        s = Clamp01((b - c) / a);
+      }
+    }
+  }
+  const CVec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+  return d.Dot(d);
+}
+
+// Whether the segment passes through the triangle.
+bool SegmentCrosses(const CVec3& p, const CVec3& q, const VERIFY_TRI& t) {
+  const CVec3 e1 = t[1] - t[0], e2 = t[2] - t[0], dir = q - p;
+  const CVec3 h = dir.Cross(e2);
+  const double det = e1.Dot(h);
+  if (std::fabs(det) < 1e-14 * (e1.Length() * e2.Length() * dir.Length() + 1e-300)) return false;
+  const double inv = 1.0 / det;
+  const CVec3 s = p - t[0];
+  const double u = s.Dot(h) * inv;
+  if (u < 0.0 || u > 1.0) return false;
+  const CVec3 qv = s.Cross(e1);
+  const double v = dir.Dot(qv) * inv;
+  if (v < 0.0 || u + v > 1.0) return false;
+  const double w = e2.Dot(qv) * inv;
+  return w >= 0.0 && w <= 1.0;
+}
+
+double PointSegment(const CVec3& p, const CVec3& a, const CVec3& b) {
+  const CVec3 d = b - a;
+  const double dd = d.Dot(d);
+  const double t = dd > 0.0 ? Clamp01((p - a).Dot(d) / dd) : 0.0;
+  return (p - (a + d * t)).Length();
+}
+
+}  // namespace
+
+double verify_SegmentTriangle(const CVec3& p, const CVec3& q, const VERIFY_TRI& t) {
+  if (SegmentCrosses(p, q, t)) return 0.0;
+  const CVec3 dp = p - ClosestOnTriangle(p, t[0], t[1], t[2]);
+  const CVec3 dq = q - ClosestOnTriangle(q, t[0], t[1], t[2]);
+  double best2 = std::min(dp.Dot(dp), dq.Dot(dq));
+  for (int k = 0; k < 3; ++k) best2 = std::min(best2, SegmentSegment2(p, q, t[k], t[(k + 1) % 3]));
+  return std::sqrt(best2);
+}
+
+CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize)
+    : tris_(std::move(triangles)), cell_(cellSize > 0.0 ? cellSize : 1.0) {
+  if (tris_.empty()) return;
+  CVec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+  bounds_.reserve(tris_.size());
+  for (const VERIFY_TRI& t : tris_) {
+    const CVec3 c = (t[0] + t[1] + t[2]) / 3.0;
+    double r = 0.0;
+    for (const CVec3& v : t) {
+      r = std::max(r, (v - c).Length());
+      lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+      hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    }
+    bounds_.push_back({c, r});
+  }
+  origin_ = lo;
+  const double span[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+  // Keep the grid within reason for a huge part: a coarser cell instead of millions of them.
+  for (;;) {
+    for (int a = 0; a < 3; ++a) n_[a] = static_cast<int>(span[a] / cell_) + 1;
+    if (static_cast<double>(n_[0]) * n_[1] * n_[2] <= 4e6) break;
+    cell_ *= 1.5;
+  }
+  const size_t cells = static_cast<size_t>(n_[0]) * n_[1] * n_[2];
+  std::vector<uint32_t> count(cells + 1, 0);
+  auto forCells = [&](const VERIFY_TRI& t, auto&& f) {
+    int c0[3], c1[3];
+    for (int a = 0; a < 3; ++a) {
+      double mn = 1e300, mx = -1e300;
+      for (const CVec3& v : t) {
+        const double x = a == 0 ? v.x : (a == 1 ? v.y : v.z);
+        mn = std::min(mn, x);
+        mx = std::max(mx, x);
+      }
+      c0[a] = Cell(mn, a);
+      c1[a] = Cell(mx, a);
+    }
+    for (int i = c0[0]; i <= c1[0]; ++i)
+      for (int j = c0[1]; j <= c1[1]; ++j)
+        for (int k = c0[2]; k <= c1[2]; ++k) f((static_cast<size_t>(i) * n_[1] + j) * n_[2] + k);
+  };
+  for (const VERIFY_TRI& t : tris_) forCells(t, [&](size_t c) { ++count[c + 1]; });
+  for (size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
+  start_ = count;
+  items_.resize(count[cells]);
+  for (size_t k = 0; k < tris_.size(); ++k)
+    forCells(tris_[k], [&](size_t c) { items_[count[c]++] = static_cast<uint32_t>(k); });
+}
+
+int CPartDistance::Cell(double v, int axis) const {
+  const double o = axis == 0 ? origin_.x : (axis == 1 ? origin_.y : origin_.z);
+  const double c = std::floor((v - o) / cell_);
+  if (!(c > 0.0)) return 0;
+  return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);
+}
+
+double CPartDistance::SegmentDistance(const CVec3& a, const CVec3& b, double reach) const {
+  if (tris_.empty()) return reach;
+  // A triangle in several cells is met several times; the stamp skips it after the first.
+  thread_local std::vector<uint32_t> stamp;
+  thread_local uint32_t epoch = 0;
+  if (stamp.size() != tris_.size()) {
+    stamp.assign(tris_.size(), 0);
+    epoch = 0;
+  }
+  if (++epoch == 0) {
+    std::fill(stamp.begin(), stamp.end(), 0);
+    epoch = 1;
+  }
+  const double lo[3] = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach,
+                        std::min(a.z, b.z) - reach};
+  const double hi[3] = {std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach,
+                        std::max(a.z, b.z) + reach};
+  const CVec3 o = origin_;
+  const CVec3 top = o + CVec3(n_[0], n_[1], n_[2]) * cell_;
+  if (hi[0] < o.x || hi[1] < o.y || hi[2] < o.z || lo[0] > top.x || lo[1] > top.y || lo[2] > top.z)
+    return reach;
+  double best = reach;
+  const int i0 = Cell(lo[0], 0), i1 = Cell(hi[0], 0), j0 = Cell(lo[1], 1), j1 = Cell(hi[1], 1),
+            k0 = Cell(lo[2], 2), k1 = Cell(hi[2], 2);
+  for (int i = i0; i <= i1; ++i)
+    for (int j = j0; j <= j1; ++j)
+      for (int k = k0; k <= k1; ++k) {
+        const size_t c = (static_cast<size_t>(i) * n_[1] + j) * n_[2] + k;
+        for (uint32_t e = start_[c]; e < start_[c + 1]; ++e) {
+          const uint32_t t = items_[e];
+          if (stamp[t] == epoch) continue;
+          stamp[t] = epoch;
+          const SPHERE& s = bounds_[t];
+          if (PointSegment(s.centre, a, b) - s.radius >= best) continue;
+          best = std::min(best, verify_SegmentTriangle(a, b, tris_[t]));
+        }
+      }
+  return best;
+}
