@@ -79,7 +79,11 @@ const char* kTwoOrders =
 TEST(BatchCommand, SampleOrdersGiveTheProgramsOfMillingEachSavedProject) {
   Batch b;
   std::string err;
-  ASSERT_EQ(b.RunFile(testsupport::SourcePath("samples/orders.csv"), "--metric", &err), 0) << err;
+  // The sheets' program check is the sheet tests' business: left out here, it would double
+  // the run.
+  ASSERT_EQ(b.RunFile(testsupport::SourcePath("samples/orders.csv"), "--metric --no-check", &err),
+            0)
+      << err;
   const auto summary = b.Summary();
   ASSERT_EQ(summary.size(), 12u);
   std::set<std::string> types;

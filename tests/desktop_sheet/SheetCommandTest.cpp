@@ -76,8 +76,11 @@ TEST_F(SheetCli, OnePageA4WithTheProjectInletsAndTheProgramsMillWrites) {
     const std::string row =
         e.path().filename().string() + " " + std::to_string(Lines(e.path().string())) + " ";
     EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    // Each program checked, as the program check command finds it.
+    EXPECT_NE(text.find(e.path().filename().string() + " safe"), std::string::npos) << text;
   }
   EXPECT_EQ(files, 2);
+  EXPECT_NE(text.find("rapids through material: none"), std::string::npos) << text;
 }
 
 TEST_F(SheetCli, ListsTheGcodeFilesItIsGiven) {
