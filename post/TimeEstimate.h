@@ -22,8 +22,11 @@ struct MACHINE_MOTION {
 inline constexpr const char* kRegRapidRate = "Machine.RapidRate";
 inline constexpr const char* kRegAcceleration = "Machine.Acceleration";
 
-// The machine values from the settings store.
+// The machine values from the settings store (a value outside its range gives the default).
 MACHINE_MOTION te_MachineMotion();
+// The first machine setting outside its range, as "setting NAME = VALUE is outside LO..HI
+// UNIT", or an empty string.
+std::string te_SettingsProblem();
 
 struct TIME_ESTIMATE {
   bool ok = false;            // false: the file could not be read

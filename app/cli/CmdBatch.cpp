@@ -42,6 +42,7 @@
 #include "core/UpdateVersions.h"
 #include "model/BaseFields.h"
 #include "post/Mac.h"
+#include "post/MacFields.h"
 #include "post/TimeEstimate.h"
 
 namespace fs = std::filesystem;
@@ -439,7 +440,7 @@ int LoadToolAndCheckMachine(const OPTIONS& o, Cnc& tool) {
   if (!o.machine.empty()) {
     MAC m{};
     std::string error;
-    if (!mac_LoadFile(o.machine, m, error)) return cli_UsageError(cmd, error);
+    if (mac_ReadFile(o.machine, m, &error)) return cli_UsageError(cmd, error);
   }
   return kExitOk;
 }

@@ -38,6 +38,7 @@
 #include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "post/Mac.h"
+#include "post/MacFields.h"
 #include "post/PostProcessor.h"
 #include "verify/Verify.h"
 
@@ -168,7 +169,7 @@ OUTCOME LoadSettings(const JOB& job) {
   if (!why.empty()) return Usage("tool file: " + why);
   if (!job.machine.empty()) {
     std::string error;
-    if (!mac_LoadFile(job.machine, mac, error)) return Usage(error);
+    if (mac_ReadFile(job.machine, mac, &error)) return Usage(error);
   } else {
     mac_Load();
   }
