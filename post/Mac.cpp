@@ -1,6 +1,5 @@
 #include "post/Mac.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
