@@ -6,6 +6,8 @@ PKGS=(cmake ninja-build g++ make pkg-config ccache libgtest-dev libgmock-dev lib
       libclang-rt-14-dev admesh python3-ezdxf libcgal-dev
       libgl1-mesa-dri fonts-dejavu-core openssl
       dpkg-dev         # dpkg-shlibdeps: the .deb's library dependencies
+      poppler-utils    # pdftoppm, pdftotext: the setup sheet's tests read the PDF back
+      time             # /usr/bin/time: processor time and memory of the benchmark scripts
       file             # CPack's DEB generator
       help2man         # the manual pages, made from each program's --help
       lintian          # checks the .deb as Debian would (packaging/check-clean-install.sh)

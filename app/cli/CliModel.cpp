@@ -69,9 +69,14 @@ int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::stri
   return kExitFailed;
 }
 
-void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named) {
+void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named, const PARM* tool) {
   auto model = std::make_unique<CPrebenchModel>();
   cli_ApplyMilling(*model);
+  if (tool) {
+    model->milling.stepOver = tool->stepOver;
+    model->milling.toolRadius = tool->toolRadius;
+    model->milling.cuttingLength = tool->cuttingLength;
+  }
   model->ReleaseMeshes();
   std::memcpy(static_cast<void*>(&model->base), static_cast<const void*>(&base), sizeof(BASE));
   // The slots hold whatever the file held; the model must never see them as meshes.

@@ -6,6 +6,8 @@
 
 #include "model/PrebenchModel.h"
 
+struct PARM;
+
 // Loads the default tool file and copies its milling parameters into the model. Returns an
 // empty string, or why the default tool file cannot be used.
 std::string cli_ApplyMilling(CPrebenchModel& model);
@@ -17,5 +19,7 @@ int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::stri
 
 // The input form's rules on a project image edited field by field; `named` are the fields
 // the user set (they decide which apex value was typed and whether the block thickness
-// was typed).
-void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named);
+// was typed). The block is kept within the cutting length of `tool`, by default the default
+// tool file's.
+void cli_ApplyInputRules(BASE& base, const std::vector<std::string>& named,
+                         const PARM* tool = nullptr);

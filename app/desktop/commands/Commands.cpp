@@ -4,6 +4,7 @@
 
 #include "app/desktop/commands/CommandHost.h"
 #include "app/desktop/commands/MainCommands.h"
+#include "app/desktop/commands/SheetCommands.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 
@@ -36,4 +37,5 @@ void commands_Install(TfrmMain& window) {
   // Owned by the window (its QObject parent).
   auto* commands = new MainCommands(std::make_unique<MainWindowHost>(window));
   commands->Connect();
+  (new SheetCommands(window))->Connect();
 }

@@ -194,6 +194,38 @@ void Widen(CVec3& lo, CVec3& hi, const CVec3& a, const CVec3& b) {
 
 }  // namespace
 
+void render_Frame(const BASE& b, const CMillingResults& results, const CTriangleMesh* simulation,
+                  VIEW_DIRECTION direction) {
+  // Everything drawn: the part (or its layer copies side by side) and the stock.
+  CVec3 lo = CVec3(b.min), hi = CVec3(b.max);
+  const double e = b.radius + 50.8;
+  const size_t copies = results.layerPaths.empty() ? 1 : results.layerPaths.size();
+  for (size_t i = 0; i < copies; ++i) {
+    const double y = static_cast<double>(i) * (2.0 * b.radius + 152.4);
+    Widen(lo, hi, CVec3(-e, y - e, 0.0),
+          CVec3(e, y + e, std::max(CVec3(b.max).z, b.blockThickness)));
+  }
+  if (simulation) Widen(lo, hi, simulation->bbMin, simulation->bbMax);
+  View_Along(View, direction);
+  View_ZoomAll(View, lo, hi);
+}
+
+void render_ChoosePlatform() {
+  // Without an X display the offscreen platform draws (it needs no window system).
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void render_StartConsole(const char* argv0, const std::string& appDir, bool quiet) {
+  static ConsoleFrontEnd console;
+  console.SetQuiet(quiet);
+  console.InstallInterruptHandler();
+  fe_Install(&console);
+  div_SetStartAppFilePath(argv0);
+  if (!appDir.empty()) div_SetAppFolder(appDir);
+  reg_Init();
+}
+
 bool render_IsCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--render") == 0) return true;
@@ -213,9 +245,7 @@ int render_Main(int argc, char** argv) {
       !why.empty())
     return Usage(why);
 
-  // Without an X display the offscreen platform draws (it needs no window system).
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  render_ChoosePlatform();
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
@@ -278,19 +308,7 @@ int render_Main(int argc, char** argv) {
   scene.results = &results;
   scene.simulation = &simulationPtr;
 
-  // Frame everything drawn: the part (or its layer copies side by side) and the stock.
-  const BASE& b = model->base;
-  CVec3 lo = CVec3(b.min), hi = CVec3(b.max);
-  const double e = b.radius + 50.8;
-  const size_t copies = results.layerPaths.empty() ? 1 : results.layerPaths.size();
-  for (size_t i = 0; i < copies; ++i) {
-    const double y = static_cast<double>(i) * (2.0 * b.radius + 152.4);
-    Widen(lo, hi, CVec3(-e, y - e, 0.0),
-          CVec3(e, y + e, std::max(CVec3(b.max).z, b.blockThickness)));
-  }
-  if (simulationPtr) Widen(lo, hi, simulationPtr->bbMin, simulationPtr->bbMax);
-  View_Along(View, o.direction);
-  View_ZoomAll(View, lo, hi);
+  render_Frame(model->base, results, simulationPtr, o.direction);
 
   OffscreenRenderer renderer;
   if (!renderer.Init(QSize(o.width, o.height), error)) return Fail(error);

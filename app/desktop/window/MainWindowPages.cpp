@@ -415,6 +415,8 @@ void TfrmMain::BuildMenus() {
   mnuFileExportPrebench =
       Named(mnuFile_->addAction("Export Prebench ..."), "mnuFileExportPrebench");
   mnuFileExportPrebench->setShortcut(QKeySequence("Ctrl+E"));
+  Named(mnuFile_->addAction("Setup Sheet..."), "mnuFileSetupSheet");
+  Named(mnuFile_->addAction("Import Orders..."), "mnuFileImportOrders");
   mnuFile_->addSeparator();
   Named(mnuFile_->addAction("Exit "), "mnuFileExit");
 
