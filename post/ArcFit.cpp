@@ -53,35 +53,33 @@ ArcShape Measure(const std::vector<CVec3>& p, size_t first, size_t last, double 
   }
   if (std::fabs(angle.back() - sweep) > 1e-7) return shape;
 
-  const double a0 = std::atan2(s.y - cy, s.x - cx);
-  auto arcAt = [&](double phi) {
-    const double u = phi / sweep;
-    const double r = r0 + (r1 - r0) * u;
-    return CVec3(cx + r * std::cos(a0 + phi), cy + r * std::sin(a0 + phi), s.z + (e.z - s.z) * u);
-  };
   // Each point of a line meets the arc at the same angle and vice versa, so the distance
-  // between the two at equal angles bounds how far either strays from the other. The
-  // distance to the centre along a line is convex: its extremes lie at the ends and at the
-  // foot of the perpendicular, which are sampled with a few points between for Z.
+  // between the two at equal angles bounds how far either strays from the other: in XY the
+  // difference of the radii, in Z the difference of the heights. The distance to the centre
+  // along a line is convex, so its extremes lie at the ends and at the foot of the
+  // perpendicular; Z differs nearly linearly, sampled at a few points between. The two are
+  // combined at their largest, which bounds them wherever along the line they peak.
   double worst = 0.0;
   for (size_t k = first; k < last; ++k) {
     const CVec3& a = p[k];
     const CVec3& b = p[k + 1];
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
-    double ts[7] = {0.0, 0.25, 0.5, 0.75, 1.0, 0.0, 0.0};
+    double ts[6] = {0.0, 0.25, 0.5, 0.75, 1.0, 0.0};
     int count = 5;
     if (len2 > 0.0) {
       const double foot = ((cx - a.x) * dx + (cy - a.y) * dy) / len2;
       if (foot > 0.0 && foot < 1.0) ts[count++] = foot;
     }
+    double radial = 0.0, height = 0.0;
     for (int n = 0; n < count; ++n) {
-      const double t = ts[n];
-      const CVec3 q = a + (b - a) * t;
+      const CVec3 q = a + (b - a) * ts[n];
       const double phi = angle[k - first] + Turn(a.x - cx, a.y - cy, q.x - cx, q.y - cy);
-      const CVec3 d = q - arcAt(phi);
-      worst = std::max(worst, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+      const double u = phi / sweep;
+      radial = std::max(radial, std::fabs(std::hypot(q.x - cx, q.y - cy) - (r0 + (r1 - r0) * u)));
+      height = std::max(height, std::fabs(q.z - (s.z + (e.z - s.z) * u)));
     }
+    worst = std::max(worst, std::hypot(radial, height));
   }
   shape.deviation = worst;
   shape.sweep = sweep;

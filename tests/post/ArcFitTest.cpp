@@ -166,6 +166,20 @@ std::string Moves(const std::string& program) {
   return from < to && to != std::string::npos ? program.substr(from + 8, to - from - 8) : "";
 }
 
+// Found in a milled sample: along the first line the gap in XY peaks near its middle and the
+// gap in Z grows towards its end, so their sum peaks between. The bound must not fall below
+// what the reference measures.
+TEST(ArcFit, DeviationBoundsTheReferenceOnAHelix) {
+  const std::vector<CVec3> p = {
+      {361.57, 299.28, 7.99}, {360.24, 300.91, 7.97}, {358.89, 302.51, 7.96}};
+  const double i = -99.4318, j = -79.7738;
+  std::vector<refarc::P3> poly;
+  for (const CVec3& q : p) poly.push_back({q.x, q.y, q.z});
+  const double ref = refarc::ArcToLines(poly[0], poly[2], p[0].x + i, p[0].y + j, true, poly, 1e-4);
+  EXPECT_GT(ref, 0.005);
+  EXPECT_GE(arc_Deviation(p, 0, 2, i, j, true), ref);
+}
+
 class ArcWriter : public ::testing::Test {
  protected:
   void SetUp() override {
