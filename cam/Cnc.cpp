@@ -7,6 +7,7 @@
 
 #include "core/FileIO.h"
 #include "core/FrontEnd.h"
+#include "core/RecordRead.h"
 #include "core/Units.h"
 #include "model/Base.h"
 
@@ -168,34 +169,50 @@ bool Cnc::SaveCncParmAs(const std::string& path) {
   return div_WriteFileAtomic(path, static_cast<const PARM*>(this), sizeof(PARM));
 }
 
-bool Cnc::LoadCncParm(const std::string& path) {
-  std::vector<char> image(sizeof(PARM));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    Default();
-    return true;
-  }
-  const size_t got = std::fread(image.data(), sizeof(PARM), 1, f);
-  std::fclose(f);
-  if (got != 1) {
-    Default();
-    return true;
-  }
+namespace {
+
+// The checks of every tool file read. The version box is left to the caller.
+RECORD_READ ReadTool(const std::string& path, std::vector<char>& image, std::string& why,
+                     bool& otherVersion) {
+  otherVersion = false;
+  const RECORD_READ got = div_ReadFixedRecord(path, image.data(), sizeof(PARM), "a tool file", why);
+  if (got != RECORD_READ::Read) return got;
   const PARM* file = reinterpret_cast<const PARM*>(image.data());
   if (!SameTextNoCase(file->cncId, "CNC", sizeof file->cncId)) {
-    Default();
-    return true;
+    why = "it is not a tool file (no CNC mark)";
+    return RECORD_READ::Unusable;
   }
   if (!SameTextNoCase(file->fileVersion, CNC_FILE_VERSION, sizeof file->fileVersion)) {
-    // The text found may lack its NUL; show no more than the field holds.
-    const std::string found(file->fileVersion,
-                            strnlen(file->fileVersion, sizeof file->fileVersion));
-    eah_Ask(std::string("Sorry the tool definition file has not the correct version:\n") + found +
-                "\n" + "Should have been:\n" + CNC_FILE_VERSION + "\n" +
-                "Please delete old files of type *.CNC to avoid this message again\n"
-                "You can also press the button \"Set as default\" in Tool setup to\n"
-                "overwrite old default file",
-            "Not compatible tool definition file", MsgButtons::Ok, MsgIcon::Warning, MsgResult::Ok);
+    otherVersion = true;
+    why = "it is a tool file of another version";
+    return RECORD_READ::Unusable;
+  }
+  return RECORD_READ::Read;
+}
+
+}  // namespace
+
+bool Cnc::LoadCncParm(const std::string& path, std::string* why) {
+  std::vector<char> image(sizeof(PARM));
+  std::string reason;
+  bool otherVersion = false;
+  const RECORD_READ got = ReadTool(path, image, reason, otherVersion);
+  if (got != RECORD_READ::Read) {
+    if (got == RECORD_READ::Missing) reason = "no such file";
+    if (why) *why = reason;
+    if (otherVersion) {
+      const PARM* file = reinterpret_cast<const PARM*>(image.data());
+      // The text found may lack its NUL; show no more than the field holds.
+      const std::string found(file->fileVersion,
+                              strnlen(file->fileVersion, sizeof file->fileVersion));
+      eah_Ask(std::string("Sorry the tool definition file has not the correct version:\n") + found +
+                  "\n" + "Should have been:\n" + CNC_FILE_VERSION + "\n" +
+                  "Please delete old files of type *.CNC to avoid this message again\n"
+                  "You can also press the button \"Set as default\" in Tool setup to\n"
+                  "overwrite old default file",
+              "Not compatible tool definition file", MsgButtons::Ok, MsgIcon::Warning,
+              MsgResult::Ok);
+    }
     Default();
     return true;
   }
@@ -209,11 +226,18 @@ std::string Cnc::DefaultFileName() { return div_GetAppFolderFileName(".CNC"); }
 
 bool Cnc::SaveCncParmAsDefault() { return SaveCncParmAs(DefaultFileName()); }
 
-void Cnc::LoadCncParmDefaults() {
+std::string Cnc::LoadCncParmDefaults() {
   const std::string path = DefaultFileName();
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec))
-    LoadCncParm(path);
-  else
-    Default();
+  std::vector<char> image(sizeof(PARM));
+  std::string why;
+  bool otherVersion = false;
+  const RECORD_READ got = ReadTool(path, image, why, otherVersion);
+  if (got == RECORD_READ::Read) {
+    std::memcpy(static_cast<PARM*>(this), image.data(), sizeof(PARM));
+    NormalizeFlags(*this);
+    SetFileName(*this, path);
+    return std::string();
+  }
+  Default();
+  return got == RECORD_READ::Missing ? std::string() : div_NoteUnusableAppFile(path, why);
 }

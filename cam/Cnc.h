@@ -123,13 +123,18 @@ struct Cnc : PARM {
   void Default();
   // Sets fileName to path, then writes the record (atomically). true = failed.
   bool SaveCncParmAs(const std::string& path);
-  // true = failed; the record then holds the defaults. A file of another version shows the
-  // "Not compatible tool definition file" box.
-  bool LoadCncParm(const std::string& path);
+  // true = failed; the record then holds the defaults and *why (when given) says what is
+  // wrong with the file. A file of another version shows the "Not compatible tool
+  // definition file" box.
+  bool LoadCncParm(const std::string& path, std::string* why = nullptr);
   // div_GetAppFolderFileName(".CNC").
   static std::string DefaultFileName();
+  // Refused while the default tool file is held back as unusable (div_HoldFile).
   bool SaveCncParmAsDefault();
-  void LoadCncParmDefaults();
+  // Loads the default tool file, else the defaults. Returns an empty string when the file
+  // was loaded or is missing; when it is unusable, the message for the user (the file is
+  // then held back from the writers and no box is shown).
+  std::string LoadCncParmDefaults();
 };
 static_assert(sizeof(Cnc) == sizeof(PARM));
 

@@ -6,6 +6,8 @@
 
 #include <strings.h>
 
+#include "core/RecordRead.h"
+
 namespace {
 
 // What a real ball-end or tapered mill on a real machine can have. A step below these would
@@ -97,23 +99,32 @@ const std::vector<FieldDef>& cnc_Fields() {
   return table;
 }
 
+std::string cnc_CheckValues(const PARM& tool) {
+  std::string why = field_CheckRanges(&tool, cnc_Fields());
+  if (why.empty() && tool.stepOver > 2.0 * tool.toolRadius) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "stepOver = %g is larger than the tool diameter (%g mm): the passes would "
+                  "leave uncut ridges",
+                  tool.stepOver, 2.0 * tool.toolRadius);
+    why = text;
+  }
+  return why;
+}
+
 bool cnc_ReadFile(const std::string& path, PARM& out, std::string* error) {
-  const auto fail = [error](const std::string& why) {
-    if (error) *error = why;
+  const auto fail = [error, &path](const std::string& why) {
+    if (error) *error = "'" + path + "' cannot be used as a tool file: " + why;
     return true;
   };
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return fail("cannot open '" + path + "'");
   auto image = std::make_unique<PARM>();
-  const bool whole = std::fread(image.get(), sizeof(PARM), 1, f) == 1;
-  std::fclose(f);
-  if (!whole)
-    return fail("'" + path + "' is not a tool file (shorter than " + std::to_string(sizeof(PARM)) +
-                " bytes)");
-  if (!SameNoCase(image->cncId, "CNC", sizeof image->cncId))
-    return fail("'" + path + "' is not a tool file (no CNC mark)");
+  std::string why;
+  const RECORD_READ got = div_ReadFixedRecord(path, image.get(), sizeof(PARM), "a tool file", why);
+  if (got == RECORD_READ::Missing) return fail("no such file");
+  if (got != RECORD_READ::Read) return fail(why);
+  if (!SameNoCase(image->cncId, "CNC", sizeof image->cncId)) return fail("no CNC mark");
   if (!SameNoCase(image->fileVersion, CNC_FILE_VERSION, sizeof image->fileVersion))
-    return fail("'" + path + "' is a tool file of another version");
+    return fail("it is a tool file of another version");
   std::memcpy(&out, image.get(), sizeof(PARM));
   return false;
 }

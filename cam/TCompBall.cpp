@@ -1,5 +1,7 @@
 #include "cam/TCompBall.h"
 
+#include "geometry/SegmentDistance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,37 +11,6 @@ namespace {
 // Below this the tangency formula divides by almost nothing; the face is then as good as
 // vertical, and its edges give the contact to within r times this.
 constexpr double kFacetNz = 1e-8;
-
-double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
-
-// Squared distance between the segments p1q1 and p2q2 (either may be a point).
-double SegmentSegmentDist2(const CVec3& p1, const CVec3& q1, const CVec3& p2, const CVec3& q2) {
-  const CVec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-  const double a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
-  double s = 0.0, t = 0.0;
-  if (a <= 0.0 && e <= 0.0) return r.Dot(r);
-  if (a <= 0.0) {
-    t = Clamp01(f / e);
-  } else {
-    const double c = d1.Dot(r);
-    if (e <= 0.0) {
-      s = Clamp01(-c / a);
-    } else {
-      const double b = d1.Dot(d2), den = a * e - b * b;
-      s = den > 0.0 ? Clamp01((b * f - c * e) / den) : 0.0;
-      t = (b * s + f) / e;
-      if (t < 0.0) {
-        t = 0.0;
-        s = Clamp01(-c / a);
-      } else if (t > 1.0) {
-        t = 1.0;
-        s = Clamp01((b - c) / a);
-      }
-    }
-  }
-  const CVec3 d = (p1 + d1 * s) - (p2 + d2 * t);
-  return d.Dot(d);
-}
 
 // Squared distance from p to the triangle abc of normal direction nn (not zero).
 double PointTriangleDist2(const CVec3& p, const CVec3& a, const CVec3& b, const CVec3& c,
@@ -52,8 +23,8 @@ double PointTriangleDist2(const CVec3& p, const CVec3& a, const CVec3& b, const 
     const double d = nn.Dot(p - a);
     return d * d / nn.Dot(nn);
   }
-  return std::min({SegmentSegmentDist2(p, p, a, b), SegmentSegmentDist2(p, p, b, c),
-                   SegmentSegmentDist2(p, p, c, a)});
+  return std::min({geo_SegmentSegmentDist2(p, p, a, b), geo_SegmentSegmentDist2(p, p, b, c),
+                   geo_SegmentSegmentDist2(p, p, c, a)});
 }
 
 }  // namespace
@@ -126,8 +97,9 @@ double ball_Centre(const BALL_TRI& t, double px, double py, double r) {
 double ball_SegmentTriangleDist2(const CVec3& p, const CVec3& q, const CVec3& a, const CVec3& b,
                                  const CVec3& c, bool ends) {
   const CVec3 nn = (b - a).Cross(c - a);
-  const double edges = std::min({SegmentSegmentDist2(p, q, a, b), SegmentSegmentDist2(p, q, b, c),
-                                 SegmentSegmentDist2(p, q, c, a)});
+  const double edges =
+      std::min({geo_SegmentSegmentDist2(p, q, a, b), geo_SegmentSegmentDist2(p, q, b, c),
+                geo_SegmentSegmentDist2(p, q, c, a)});
   if (!(nn.Dot(nn) > 0.0)) return edges;
   // The nearest pair joins an end of the segment to the triangle or the segment to an edge,
   // unless the segment passes through the triangle.

@@ -139,15 +139,32 @@ void field_SetRange(std::vector<FieldDef>& table, const std::string& name, doubl
   throw std::logic_error("no field " + name);
 }
 
+// "one of 0 (BT_DeadEnd), 1 (BT_Junction), ..." for a field with choices.
+static std::string ChoicesText(const FieldDef& f) {
+  std::string text = "one of ";
+  for (size_t i = 0; i < f.choices.size(); ++i) {
+    if (i) text += ", ";
+    text += std::to_string(f.choices[i].first) + " (" + f.choices[i].second + ")";
+  }
+  return text;
+}
+
 std::string field_CheckRanges(const void* record, const std::vector<FieldDef>& table) {
   for (const FieldDef& f : table) {
     if (f.readOnly) continue;
     bool ok = true;
     switch (f.kind) {
       case FieldKind::Double: ok = InRange(f, Load<double>(record, f.offset)); break;
-      case FieldKind::Int32:
-        ok = !f.ranged || InRange(f, static_cast<double>(Load<int32_t>(record, f.offset)));
+      case FieldKind::Int32: {
+        const int32_t v = Load<int32_t>(record, f.offset);
+        if (!f.choices.empty()) {
+          bool listed = false;
+          for (const auto& [value, label] : f.choices) listed = listed || value == v;
+          if (!listed) return f.name + " = " + std::to_string(v) + " is not " + ChoicesText(f);
+        }
+        ok = !f.ranged || InRange(f, static_cast<double>(v));
         break;
+      }
       case FieldKind::Float4:
         for (int i = 0; i < 4; ++i)
           ok = ok && InRange(f, Load<float>(record, f.offset + i * sizeof(float)));

@@ -6,12 +6,15 @@
 #include <thread>
 
 #include "core/FileIO.h"
+#include "core/RecordRead.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
 
 namespace {
 
 std::vector<REG_ENTRY> g_list;
+// Far more entries than the program ever writes; a bigger file is not a settings file.
+constexpr size_t kMaxEntries = 100000;
 
 bool SameKey(const char* a, const std::string& b) {
   size_t i = 0;
@@ -46,18 +49,30 @@ REG_ENTRY& FindOrAppend(const std::string& key) {
 
 }  // namespace
 
-void reg_Init() {
+std::string reg_Init() {
   g_list.clear();
-  FILE* f = std::fopen(div_GetAppFolderFileName(".SETTINGS").c_str(), "rb");
-  if (!f) return;
-  REG_ENTRY e;
-  while (std::fread(&e, sizeof e, 1, f) == 1) {
+  const std::string path = div_GetAppFolderFileName(".SETTINGS");
+  std::vector<unsigned char> bytes;
+  std::string why;
+  const RECORD_READ got = div_ReadRecordFile(path, kMaxEntries * sizeof(REG_ENTRY), bytes, why);
+  if (got == RECORD_READ::Missing) return std::string();
+  if (got == RECORD_READ::Read && bytes.size() % sizeof(REG_ENTRY) != 0)
+    why = "it is " + std::to_string(bytes.size()) + " bytes long, not a whole number of " +
+          std::to_string(sizeof(REG_ENTRY)) +
+          "-byte settings entries (damaged or not a settings "
+          "file)";
+  else if (got == RECORD_READ::Read)
+    why.clear();
+  if (!why.empty()) return div_NoteUnusableAppFile(path, why);
+  for (size_t at = 0; at < bytes.size(); at += sizeof(REG_ENTRY)) {
+    REG_ENTRY e;
+    std::memcpy(&e, bytes.data() + at, sizeof e);
     // A file from elsewhere may lack the terminators; never read past a field.
     e.Name[sizeof e.Name - 1] = '\0';
     e.String[sizeof e.String - 1] = '\0';
     g_list.push_back(e);
   }
-  std::fclose(f);
+  return std::string();
 }
 
 bool reg_Term() {

@@ -18,9 +18,10 @@ struct REG_ENTRY {
 #pragma pack(pop)
 static_assert(sizeof(REG_ENTRY) == 1117, "REG_ENTRY is a file image");
 
-// Empties the list and reads the settings file (missing file = empty list; a trailing
-// partial record is dropped).
-void reg_Init();
+// Empties the list and reads the settings file (missing file = empty list). A file that is
+// not a whole number of entries (damaged, or of another kind) loads nothing and is held back
+// from the writers; the message for the user is returned (empty when all is well).
+std::string reg_Init();
 // Writes the list to the settings file (nothing when the list is empty). Returns true when
 // the file could not be written; the previous file then stays as it was.
 bool reg_Term();

@@ -41,14 +41,25 @@ std::string DefaultBaseName() {
   return ec ? std::string("vornbase") : BaseNameOf(exe.string());
 }
 
-std::string MakeFolder(const std::filesystem::path& dir) {
+// Why dir cannot serve as the application folder (created when missing), or "".
+std::string FolderProblem(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    eah_Message("AppFolder Error: " + ec.message());
-    return std::string();
-  }
-  return dir.string();
+  if (!ec && !std::filesystem::is_directory(dir, ec))
+    ec = std::make_error_code(std::errc::not_a_directory);
+  if (!ec) return std::string();
+  return "cannot use '" + dir.string() + "' as the application folder: " + ec.message();
+}
+
+// The home of the application folder, or "" with the reason in `why`.
+std::filesystem::path AppFolderPath(std::string& why) {
+  if (!g_folderOverride.empty()) return g_folderOverride;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "VORN" / div_GetAppBaseName();
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::filesystem::path(h) / ".local" / "share" / "VORN" / div_GetAppBaseName();
+  why = "no home folder";
+  return {};
 }
 
 }  // namespace
@@ -122,24 +133,32 @@ double div_Clamp(double v, double lo, double hi) {
   return v < hi ? v : hi;
 }
 
+std::string div_AppFolderProblem() {
+  std::string why;
+  const std::filesystem::path dir = AppFolderPath(why);
+  return why.empty() ? FolderProblem(dir) : why;
+}
+
 std::string div_GetAppFolder() {
-  if (!g_folderOverride.empty()) return MakeFolder(g_folderOverride);
-  std::filesystem::path home;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    home = xdg;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    home = std::filesystem::path(h) / ".local" / "share";
-  } else {
-    eah_Message("AppFolder Error: no home folder");
-    return std::string();
+  std::string why;
+  const std::filesystem::path dir = AppFolderPath(why);
+  if (why.empty()) why = FolderProblem(dir);
+  if (why.empty()) return dir.string();
+  // One box per distinct problem, not one per file the program looks for.
+  static std::string shown;
+  if (why != shown) {
+    shown = why;
+    eah_Message("AppFolder Error: " + why +
+                "\nThe settings, the default prebench, the default tool and the machine file are "
+                "neither read nor written anywhere else.");
   }
-  return MakeFolder(home / "VORN" / div_GetAppBaseName());
+  return std::string();
 }
 
 std::string div_GetAppFolderFileName(const std::string& ext) {
   const std::string folder = div_GetAppFolder();
-  const std::string name = div_GetAppBaseName() + ext;
-  return folder.empty() ? name : folder + "/" + name;
+  // Never the current folder instead: a file found there is not the user's own.
+  return folder.empty() ? std::string() : folder + "/" + div_GetAppBaseName() + ext;
 }
 
 std::string div_GetStartAppFilePath() {

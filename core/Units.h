@@ -24,9 +24,14 @@ double div_RoundToDigits(double x, int n);
 double div_Clamp(double v, double lo, double hi);
 
 // The per-user application folder: $XDG_DATA_HOME (else ~/.local/share) / VORN / base name,
-// created when missing. Empty (after an "AppFolder Error: " message) when it cannot be made.
+// created when missing. Empty (after an "AppFolder Error: " message, once per problem) when
+// it cannot be made or is no folder.
 std::string div_GetAppFolder();
-// Folder + '/' + base name + ext (ext includes its dot, e.g. ".SETTINGS").
+// Why the application folder cannot be used (created when missing), without a message; an
+// empty string when it can.
+std::string div_AppFolderProblem();
+// Folder + '/' + base name + ext (ext includes its dot, e.g. ".SETTINGS"); empty when the
+// folder cannot be used, so that nothing is read from or written to another folder.
 std::string div_GetAppFolderFileName(const std::string& ext);
 // Folder part of the path the executable was started by, with its trailing '/'; empty when
 // that path names no folder.

@@ -1,5 +1,6 @@
 #include "core/UpdateVersions.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -79,9 +80,29 @@ bool ParseEntry(const std::string& entry, APP_VER& out) {
   return true;
 }
 
+// The digest of a "sha256:" comment (the text after the "//"), lower-cased; empty when the
+// comment is none or its digest is not 64 hex digits.
+std::string Sha256Of(std::string comment) {
+  TrimBoth(comment, " \t\r\n");
+  const std::string key = "sha256:";
+  if (comment.size() < key.size()) return std::string();
+  for (size_t i = 0; i < key.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(comment[i])) != key[i]) return std::string();
+  std::string digest = comment.substr(key.size());
+  TrimBoth(digest, " \t");
+  if (digest.size() != 64) return std::string();
+  for (char& c : digest) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return digest;
+}
+
 }  // namespace
 
-APP_VER upg_RunningVersion() { return APP_VER{UPG_PRODUCT_VORNBASE, 2, 8, 8, std::string()}; }
+APP_VER upg_RunningVersion() {
+  return APP_VER{UPG_PRODUCT_VORNBASE, 2, 8, 8, std::string(), std::string()};
+}
 
 std::string upg_VersionText(const APP_VER& v) {
   return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.build);
@@ -90,6 +111,7 @@ std::string upg_VersionText(const APP_VER& v) {
 std::vector<APP_VER> upg_ParseVersions(const std::string& fileText) {
   std::vector<APP_VER> entries;
   std::string entry;
+  std::string sha256;  // of the entry being read
   bool collecting = false;
   size_t at = 0;
   while (at < fileText.size()) {
@@ -100,7 +122,13 @@ std::vector<APP_VER> upg_ParseVersions(const std::string& fileText) {
     std::string line = fileText.substr(at, end - at);
     at = end;
 
-    if (const size_t comment = line.find("//"); comment != std::string::npos) line.erase(comment);
+    if (const size_t comment = line.find("//"); comment != std::string::npos) {
+      const size_t hashBefore = line.rfind('#', comment);
+      if (hashBefore == std::string::npos)
+        if (std::string digest = Sha256Of(line.substr(comment + 2)); !digest.empty())
+          sha256 = digest;
+      line.erase(comment);
+    }
     TrimRight(line, " \t\r\n");
     const size_t hash = line.find('#');
     const std::string part = hash == std::string::npos ? line : line.substr(0, hash);
@@ -111,8 +139,12 @@ std::vector<APP_VER> upg_ParseVersions(const std::string& fileText) {
     }
     if (hash != std::string::npos) {
       APP_VER v;
-      if (collecting && ParseEntry(entry, v)) entries.push_back(std::move(v));
+      if (collecting && ParseEntry(entry, v)) {
+        v.sha256 = sha256;
+        entries.push_back(std::move(v));
+      }
       entry.clear();
+      sha256.clear();
       collecting = false;
     }
   }
@@ -139,6 +171,7 @@ bool upg_FindNewer(const std::vector<APP_VER>& entries, APP_VER& current) {
     current.minor = e.minor;
     current.build = e.build;
     current.text = e.text;
+    current.sha256 = e.sha256;
     return newer;
   }
   return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The versions file that announces releases, and the comparison with the running version.
 // The file is plain text: entries ended by '#', each headed by "<key> <major.minor.build>
-// [text]" with further text lines below; "//" starts a comment on any line.
+// [text]" with further text lines below; "//" starts a comment on any line. A comment line
+// "// sha256: <64 hex digits>" between an entry's predecessor and its '#' gives the SHA-256
+// of the entry's package: readers that do not know it pass over it as a comment.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct APP_VER {
   int32_t minor = 0;
   int32_t build = 0;
   std::string text;
+  std::string sha256;  // the package's SHA-256, 64 lower-case hex digits; empty when none
 };
 
 // This program: product 4, version 2.8.8, no text.

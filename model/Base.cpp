@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FileIO.h"
+#include "core/RecordRead.h"
 #include "core/Units.h"
 #include "view/ThemeColors.h"
 
@@ -103,21 +104,34 @@ bool ch_SaveData(BASE& b, const std::string& path) {
   return div_WriteFileAtomic(path, image.data(), image.size());
 }
 
-bool ch_LoadData(BASE& b, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return true;
+namespace {
+
+RECORD_READ LoadBase(BASE& b, const std::string& path, std::string& why) {
   std::vector<unsigned char> image(sizeof(BASE), 0);
-  const size_t got = std::fread(image.data(), 1, image.size(), f);
-  std::fclose(f);
-  // A short file is not a project file, whatever its first word says.
-  if (got != sizeof(BASE)) return true;
+  const RECORD_READ got =
+      div_ReadFixedRecord(path, image.data(), image.size(), "a project file", why);
+  if (got != RECORD_READ::Read) return got;
   int32_t version;
   std::memcpy(&version, image.data(), sizeof version);
-  if (version != BASE_VERSION) return true;
+  if (version != BASE_VERSION) {
+    why = "it is not a project file of this version (version word " + std::to_string(version) +
+          ", expected " + std::to_string(BASE_VERSION) + ")";
+    return RECORD_READ::Unusable;
+  }
   NormalizeFlags(image.data());
   std::memcpy(&b, image.data(), sizeof(BASE));
   ClearPointers(b);
-  return false;
+  return RECORD_READ::Read;
+}
+
+}  // namespace
+
+bool ch_LoadData(BASE& b, const std::string& path, std::string* why) {
+  std::string reason;
+  const RECORD_READ got = LoadBase(b, path, reason);
+  if (got == RECORD_READ::Missing) reason = "no such file";
+  if (why) *why = reason;
+  return got != RECORD_READ::Read;
 }
 
 bool b_SaveBase(BASE& b, const std::string& path) { return ch_SaveData(b, path); }
@@ -128,7 +142,16 @@ std::string ch_DefaultFileName() { return div_GetAppFolderFileName(".DEFAULT"); 
 
 bool ch_SaveAsDefault(BASE& b) { return ch_SaveData(b, ch_DefaultFileName()); }
 
-bool ch_LoadDefaults(BASE& b) { return ch_LoadData(b, ch_DefaultFileName()); }
+bool ch_LoadDefaults(BASE& b, std::string* problem) {
+  const std::string path = ch_DefaultFileName();
+  std::string why;
+  const RECORD_READ got = LoadBase(b, path, why);
+  if (got == RECORD_READ::Unusable) {
+    const std::string message = div_NoteUnusableAppFile(path, why);
+    if (problem) *problem = message;
+  }
+  return got != RECORD_READ::Read;
+}
 
 void ch_SetColors(BASE& b) {
   const CHANNEL_COLOR* theme = theme_ChannelColors();

@@ -118,9 +118,10 @@ void b_NewBase(BASE& b);
 // true = failed. The save goes to a temporary file renamed over the target, so a failed
 // write leaves the previous file intact.
 bool ch_SaveData(BASE& b, const std::string& path);
-// Accepts only a whole record whose version is 207; otherwise b is unchanged. The mesh
-// pointers are null afterwards (release them first).
-bool ch_LoadData(BASE& b, const std::string& path);
+// Accepts only a whole record whose version is 207; otherwise b is unchanged and *why (when
+// given) says what is wrong with the file. The mesh pointers are null afterwards (release
+// them first).
+bool ch_LoadData(BASE& b, const std::string& path, std::string* why = nullptr);
 // Entry points of the project commands (paths are UTF-8).
 bool b_SaveBase(BASE& b, const std::string& path);
 bool b_OpenBase(BASE& b, const std::string& path);
@@ -133,7 +134,9 @@ double b_ApexHeight(const BASE& b);
 // The default prebench file, div_GetAppFolderFileName(".DEFAULT").
 std::string ch_DefaultFileName();
 bool ch_SaveAsDefault(BASE& b);
-bool ch_LoadDefaults(BASE& b);
+// true = the record was not loaded: the file is missing, or it is unusable and then held
+// back from the writers, with the message for the user in *problem.
+bool ch_LoadDefaults(BASE& b, std::string* problem = nullptr);
 
 // Copies red, green and blue of theme channel colours 0..9 into the channels (alpha stays).
 void ch_SetColors(BASE& b);

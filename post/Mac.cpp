@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/FileIO.h"
+#include "core/RecordRead.h"
 #include "core/Units.h"
+#include "post/MacFields.h"
 
 const char* const MAC_DEFAULT_HEADER =
     "G53Z0  (GO UP)\r\nG0X0Y0 (GO TO X0Y0)\r\nM3     (SPINDLE START)\r\nM8     (SUCTION ON)\r\n";
@@ -22,20 +25,21 @@ void mac_Default(MAC& m) {
   std::memcpy(m.macTail, MAC_DEFAULT_TAIL, std::strlen(MAC_DEFAULT_TAIL) + 1);
 }
 
-bool mac_Load() {
-  if (FILE* f = std::fopen(mac_FileName().c_str(), "rb")) {
-    // Read into a scratch record so a short or foreign file leaves mac as it was.
-    auto scratchPtr = std::make_unique<MAC>();
-    MAC& scratch = *scratchPtr;
-    const bool whole = std::fread(&scratch, sizeof scratch, 1, f) == 1;
-    std::fclose(f);
-    if (whole && scratch.macVersion == MAC_VERSION) {
-      // The texts must end inside their fields whatever the file holds.
-      scratch.macHeader[sizeof scratch.macHeader - 1] = '\0';
-      scratch.macTail[sizeof scratch.macTail - 1] = '\0';
-      mac = scratch;
-      return false;
-    }
+bool mac_Load(std::string* problem) {
+  // Read into a scratch record so a short or foreign file leaves mac as it was.
+  auto scratch = std::make_unique<MAC>();
+  std::string why;
+  const std::string path = mac_FileName();
+  if (!mac_ReadFile(path, *scratch, &why)) {
+    mac = *scratch;
+    return false;
+  }
+  std::vector<unsigned char> probe;
+  std::string unused;
+  if (div_ReadRecordFile(path, sizeof(MAC), probe, unused) != RECORD_READ::Missing) {
+    const std::string message = div_NoteUnusableAppFile(
+        path, why.substr(std::string("'" + path + "' cannot be used as a machine file: ").size()));
+    if (problem) *problem = message;
   }
   mac_Default(mac);
   return true;

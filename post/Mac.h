@@ -33,9 +33,12 @@ extern MAC mac;
 // div_GetAppFolderFileName(".MAC").
 std::string mac_FileName();
 // Loads the machine file; a missing, short or foreign file gives the default texts (the rest
-// of the record keeps what it holds). Returns true when the defaults were used.
-bool mac_Load();
-// Writes the record (version 2) atomically. true = failed; the previous file then stays.
+// of the record keeps what it holds). Returns true when the defaults were used. A file that
+// exists but cannot be used is held back from the writers, with the message for the user
+// in *problem.
+bool mac_Load(std::string* problem = nullptr);
+// Writes the record (version 2) atomically. true = failed; the previous file then stays (as
+// it does while it is held back as unusable).
 bool mac_Save();
 // Sets the version and the default header and tail.
 void mac_Default(MAC& m);

@@ -418,7 +418,8 @@ std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& r, const BASE& b,
 }
 
 PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::string& baseName,
-                          bool overwrite, const PP_CHECK& check) {
+                          bool overwrite, const PP_CHECK& check,
+                          const std::vector<std::string>& stale) {
   PP_OUTCOME out;
   if (r.calculating || !r.HasPaths()) return out;
   const std::vector<FILE_PLAN> plans = PlanFiles(r, b, baseName);
@@ -457,7 +458,8 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     }
     file->Write(text);
     if (!failure.empty()) file->Fail(failure);
-    if (file->Failed()) {
+    // Closed now, not at the commit: a thousand layers must not hold a thousand descriptors.
+    if (!file->Close()) {
       eah_Message("Can't complete post processor file:\n" + f.name + "\n" + file->Error());
       out.error = file->Error();
       ++out.failed;
@@ -470,7 +472,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     std::vector<AtomicFile*> all;
     for (auto& f : done) all.push_back(f.get());
     std::string error;
-    if (!div_CommitAll(all, &error)) {
+    if (!div_CommitAll(all, &error, stale)) {
       eah_Message("Can't complete post processor file:\n" + error);
       out.error = error;
       out.failed = static_cast<int>(files.size());

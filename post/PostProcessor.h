@@ -84,7 +84,8 @@ std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& results, const BASE& 
 // (single block) or one file per layer; the files are put in place all together or not at
 // all. Asks before replacing the single file unless `overwrite` is set; layer files are
 // replaced without a question. A `check` that refuses a program stops the command before
-// anything is written. Does nothing when there is no path or a calculation is running.
+// anything is written. The files in `stale` (an earlier run's layers beyond the new set) are
+// removed in the same commit. Does nothing when there is no path or a calculation is running.
 PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,
                           const std::string& baseName, bool overwrite = false,
-                          const PP_CHECK& check = {});
+                          const PP_CHECK& check = {}, const std::vector<std::string>& stale = {});

@@ -152,8 +152,20 @@ bool ArcMove(const CVec3& from, const CVec3& to, double cx, double cy, bool ccw,
   return true;
 }
 
-double Valid(double value, double fallback) {
-  return std::isfinite(value) && value > 0.0 ? value : fallback;
+// The machines the estimate describes: a rapid rate of 1 mm/min to 1000 m/min and an
+// acceleration of 1 mm/s² to 100 m/s². Outside these the motion formulas overflow or give
+// a time that means nothing (negative, infinite).
+constexpr double kRapidLo = 1.0, kRapidHi = 1e6;
+constexpr double kAccelLo = 1.0, kAccelHi = 1e5;
+// Block rates from 1 to 100,000 a second; 0 means no limit.
+constexpr double kBlockLo = 1.0, kBlockHi = 1e5;
+
+bool InRange(double value, double lo, double hi) {
+  return std::isfinite(value) && value >= lo && value <= hi;
+}
+
+double Valid(double value, double fallback, double lo, double hi) {
+  return InRange(value, lo, hi) ? value : fallback;
 }
 
 }  // namespace
@@ -161,16 +173,36 @@ double Valid(double value, double fallback) {
 MACHINE_MOTION te_MachineMotion() {
   const MACHINE_MOTION d;
   MACHINE_MOTION m;
-  m.rapidRate = Valid(reg_Get(kRegRapidRate, d.rapidRate), d.rapidRate);
-  m.acceleration = Valid(reg_Get(kRegAcceleration, d.acceleration), d.acceleration);
-  m.maxBlockRate = Valid(reg_Get(kRegMaxBlockRate, 0.0), 0.0);
+  m.rapidRate = Valid(reg_Get(kRegRapidRate, d.rapidRate), d.rapidRate, kRapidLo, kRapidHi);
+  m.acceleration =
+      Valid(reg_Get(kRegAcceleration, d.acceleration), d.acceleration, kAccelLo, kAccelHi);
+  m.maxBlockRate = Valid(reg_Get(kRegMaxBlockRate, 0.0), 0.0, kBlockLo, kBlockHi);
   return m;
+}
+
+std::string te_SettingsProblem() {
+  const MACHINE_MOTION d;
+  char text[200] = "";
+  const double rapid = reg_Get(kRegRapidRate, d.rapidRate);
+  const double accel = reg_Get(kRegAcceleration, d.acceleration);
+  if (!InRange(rapid, kRapidLo, kRapidHi))
+    std::snprintf(text, sizeof text, "setting %s = %g is outside %g..%g mm/min", kRegRapidRate,
+                  rapid, kRapidLo, kRapidHi);
+  else if (!InRange(accel, kAccelLo, kAccelHi))
+    std::snprintf(text, sizeof text, "setting %s = %g is outside %g..%g mm/s\xc2\xb2",
+                  kRegAcceleration, accel, kAccelLo, kAccelHi);
+  else if (const double blocks = reg_Get(kRegMaxBlockRate, 0.0);
+           blocks != 0.0 && !InRange(blocks, kBlockLo, kBlockHi))
+    std::snprintf(text, sizeof text,
+                  "setting %s = %g is outside %g..%g blocks a second (0: no limit)",
+                  kRegMaxBlockRate, blocks, kBlockLo, kBlockHi);
+  return text;
 }
 
 TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machine) {
   const MACHINE_MOTION d;
-  const double rapid = Valid(machine.rapidRate, d.rapidRate) / 60.0;  // mm/s
-  const double accel = Valid(machine.acceleration, d.acceleration);
+  const double rapid = Valid(machine.rapidRate, d.rapidRate, kRapidLo, kRapidHi) / 60.0;  // mm/s
+  const double accel = Valid(machine.acceleration, d.acceleration, kAccelLo, kAccelHi);
 
   TIME_ESTIMATE e;
   e.ok = true;
@@ -284,7 +316,7 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
     if (programEnd) break;
   }
   e.moves = static_cast<int>(moves.size());
-  const double blockRate = Valid(machine.maxBlockRate, 0.0);
+  const double blockRate = Valid(machine.maxBlockRate, 0.0, kBlockLo, kBlockHi);
   const PlanTime planned = Plan(moves, accel, blockRate > 0.0 ? 1.0 / blockRate : 0.0);
   e.seconds = planned.seconds + dwell;
   e.starvedSeconds = planned.starved;

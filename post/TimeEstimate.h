@@ -30,8 +30,11 @@ inline constexpr const char* kRegAcceleration = "Machine.Acceleration";
 // Blocks a second (0, the default, or an unusable value: no limit).
 inline constexpr const char* kRegMaxBlockRate = "Machine.MaxBlockRate";
 
-// The machine values from the settings store.
+// The machine values from the settings store (a value outside its range gives the default).
 MACHINE_MOTION te_MachineMotion();
+// The first machine setting outside its range, as "setting NAME = VALUE is outside LO..HI
+// UNIT", or an empty string.
+std::string te_SettingsProblem();
 
 struct TIME_ESTIMATE {
   bool ok = false;            // false: the file could not be read

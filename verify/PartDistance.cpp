@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/SegmentDistance.h"
+
 namespace {
 
 double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
@@ -29,35 +31,6 @@ CVec3 ClosestOnTriangle(const CVec3& p, const CVec3& a, const CVec3& b, const CV
   if (!(std::fabs(sum) > 0.0)) return a;  // a degenerate triangle: its corners and edges count
   const double v = vb / sum, w = vc / sum;
   return a + ab * v + ac * w;
-}
-
-// Squared distance between segments [p1, q1] and [p2, q2].
-double SegmentSegment2(const CVec3& p1, const CVec3& q1, const CVec3& p2, const CVec3& q2) {
-  const CVec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-  const double a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
-  double s = 0.0, t = 0.0;
-  if (a <= 1e-300 && e <= 1e-300) return r.Dot(r);
-  if (a <= 1e-300) {
-    t = Clamp01(f / e);
-  } else {
-    const double c = d1.Dot(r);
-    if (e <= 1e-300) {
-      s = Clamp01(-c / a);
-    } else {
-      const double b = d1.Dot(d2), denom = a * e - b * b;
-      s = denom > 0.0 ? Clamp01((b * f - c * e) / denom) : 0.0;
-      t = (b * s + f) / e;
-      if (t < 0.0) {
-        t = 0.0;
-        s = Clamp01(-c / a);
-      } else if (t > 1.0) {
-        t = 1.0;
-        s = Clamp01((b - c) / a);
-      }
-    }
-  }
-  const CVec3 d = (p1 + d1 * s) - (p2 + d2 * t);
-  return d.Dot(d);
 }
 
 // Whether the segment passes through the triangle.
@@ -87,11 +60,26 @@ double PointSegment(const CVec3& p, const CVec3& a, const CVec3& b) {
 }  // namespace
 
 double verify_SegmentTriangle(const CVec3& p, const CVec3& q, const VERIFY_TRI& t) {
+  // Both ends over the face and on one side of it (the usual case of a ball over the
+  // surface): the distance falls linearly along the segment, so an end is the nearest point.
+  const CVec3 e1 = t[1] - t[0], e2 = t[2] - t[0], n = e1.Cross(e2);
+  const double nn = n.Dot(n);
+  if (nn > 1e-24) {
+    const double sp = n.Dot(p - t[0]), sq = n.Dot(q - t[0]);
+    auto over = [&](const CVec3& x, double s) {
+      const CVec3 w = x - n * (s / nn) - t[0];
+      const double u = n.Dot(w.Cross(e2)) / nn, v = n.Dot(e1.Cross(w)) / nn;
+      return u >= 0.0 && v >= 0.0 && u + v <= 1.0;
+    };
+    if (sp * sq > 0.0 && over(p, sp) && over(q, sq))
+      return std::min(std::fabs(sp), std::fabs(sq)) / std::sqrt(nn);
+  }
   if (SegmentCrosses(p, q, t)) return 0.0;
   const CVec3 dp = p - ClosestOnTriangle(p, t[0], t[1], t[2]);
   const CVec3 dq = q - ClosestOnTriangle(q, t[0], t[1], t[2]);
   double best2 = std::min(dp.Dot(dp), dq.Dot(dq));
-  for (int k = 0; k < 3; ++k) best2 = std::min(best2, SegmentSegment2(p, q, t[k], t[(k + 1) % 3]));
+  for (int k = 0; k < 3; ++k)
+    best2 = std::min(best2, geo_SegmentSegmentDist2(p, q, t[k], t[(k + 1) % 3]));
   return std::sqrt(best2);
 }
 
@@ -103,12 +91,18 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize)
   for (const VERIFY_TRI& t : tris_) {
     const CVec3 c = (t[0] + t[1] + t[2]) / 3.0;
     double r = 0.0;
+    CVec3 tlo(1e300, 1e300, 1e300), thi(-1e300, -1e300, -1e300);
     for (const CVec3& v : t) {
       r = std::max(r, (v - c).Length());
-      lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-      hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+      tlo = CVec3(std::min(tlo.x, v.x), std::min(tlo.y, v.y), std::min(tlo.z, v.z));
+      thi = CVec3(std::max(thi.x, v.x), std::max(thi.y, v.y), std::max(thi.z, v.z));
     }
-    bounds_.push_back({c, r});
+    lo = CVec3(std::min(lo.x, tlo.x), std::min(lo.y, tlo.y), std::min(lo.z, tlo.z));
+    hi = CVec3(std::max(hi.x, thi.x), std::max(hi.y, thi.y), std::max(hi.z, thi.z));
+    CVec3 n = (t[1] - t[0]).Cross(t[2] - t[0]);
+    const double len = n.Length();
+    n = len > 1e-12 ? n / len : CVec3();
+    bounds_.push_back({c, r, tlo, thi, n, n.Dot(t[0])});
   }
   origin_ = lo;
   const double span[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
@@ -173,6 +167,8 @@ double CPartDistance::SegmentDistance(const CVec3& a, const CVec3& b, double rea
   if (hi[0] < o.x || hi[1] < o.y || hi[2] < o.z || lo[0] > top.x || lo[1] > top.y || lo[2] > top.z)
     return reach;
   double best = reach;
+  const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x), sy0 = std::min(a.y, b.y),
+               sy1 = std::max(a.y, b.y), sz0 = std::min(a.z, b.z), sz1 = std::max(a.z, b.z);
   const int i0 = Cell(lo[0], 0), i1 = Cell(hi[0], 0), j0 = Cell(lo[1], 1), j1 = Cell(hi[1], 1),
             k0 = Cell(lo[2], 2), k1 = Cell(hi[2], 2);
   for (int i = i0; i <= i1; ++i)
@@ -184,7 +180,15 @@ double CPartDistance::SegmentDistance(const CVec3& a, const CVec3& b, double rea
           if (stamp[t] == epoch) continue;
           stamp[t] = epoch;
           const SPHERE& s = bounds_[t];
+          // The boxes first (cheap), then the bounding sphere, then the exact distance.
+          const double gx = std::max({0.0, s.lo.x - sx1, sx0 - s.hi.x});
+          const double gy = std::max({0.0, s.lo.y - sy1, sy0 - s.hi.y});
+          const double gz = std::max({0.0, s.lo.z - sz1, sz0 - s.hi.z});
+          if (gx * gx + gy * gy + gz * gz >= best * best) continue;
           if (PointSegment(s.centre, a, b) - s.radius >= best) continue;
+          // Both ends on one side of the triangle's plane: never nearer than the plane.
+          const double da = s.normal.Dot(a) - s.offset, db = s.normal.Dot(b) - s.offset;
+          if (da * db > 0.0 && std::min(std::fabs(da), std::fabs(db)) >= best) continue;
           best = std::min(best, verify_SegmentTriangle(a, b, tris_[t]));
         }
       }

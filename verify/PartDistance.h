@@ -23,6 +23,9 @@ class CPartDistance {
   struct SPHERE {
     CVec3 centre;
     double radius;
+    CVec3 lo, hi;   // the triangle's box
+    CVec3 normal;   // unit normal of its plane (zero for a degenerate triangle)
+    double offset;  // normal . p for the points p of the plane
   };
   int Cell(double v, int axis) const;
 

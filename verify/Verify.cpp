@@ -91,10 +91,19 @@ class Stock {
     const int jb = std::min(j1 - 1, Hi(std::max(A.y, B.y) + r_));
     const int ia = Lo(std::min(A.x, B.x) - r_), ib = Hi(std::max(A.x, B.x) + r_);
     double deepest = 0.0;
+    const double ux = B.x - A.x, uy = B.y - A.y, uu = ux * ux + uy * uy;
+    const double zLow = std::min(A.z, B.z);
     for (int j = ja; j <= jb; ++j) {
       const double y = X(j);
       float* row = &h_[static_cast<size_t>(j) * n_];
       for (int i = ia; i <= ib; ++i) {
+        // Outside the swept footprint, or stock already below the lowest the ball can reach
+        // over this point: nothing to do.
+        const double qx = X(i) - A.x, qy = y - A.y;
+        const double t = uu > 0.0 ? std::clamp((qx * ux + qy * uy) / uu, 0.0, 1.0) : 0.0;
+        const double hx = qx - t * ux, hy = qy - t * uy, h2 = hx * hx + hy * hy;
+        if (h2 > r2) continue;
+        if (row[i] <= zLow - std::sqrt(r2 - h2) + kTouch) continue;
         const double z = CapsuleLowest(X(i), y, A, B, r2);
         const double depth = row[i] - z;
         if (depth > kTouch) {
@@ -118,6 +127,34 @@ struct JOB_RESULT {
   VERIFY_HIT cut, plunge;
   size_t cutSeg = SIZE_MAX, plungeSeg = SIZE_MAX;
 };
+
+// Cuts a move down to the part of it over the square [-w, w] in X and Y (the block with room
+// for the tool): a move of kilometres typed by hand is measured on the stretch that matters,
+// in numbers small enough to stay exact. false = it never comes over the square.
+bool ClipToBox(CVec3& a, CVec3& b, double w) {
+  double t0 = 0.0, t1 = 1.0;
+  const CVec3 d = b - a;
+  const double p[4] = {-d.x, d.x, -d.y, d.y};
+  const double q[4] = {a.x + w, w - a.x, a.y + w, w - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  if (t0 > 0.0 || t1 < 1.0) {
+    const CVec3 from = a;
+    a = from + d * t0;
+    b = from + d * t1;
+  }
+  return true;
+}
 
 // Straight pieces of the program; moves that start at an unknown place are judged here.
 std::vector<SEG> Segments(const GC_PROGRAM& p, const VERIFY_SETUP& s,
@@ -160,12 +197,15 @@ std::vector<SEG> Segments(const GC_PROGRAM& p, const VERIFY_SETUP& s,
       gc_ArcPoints(arc, kArcChord, pts);
       CVec3 prev = a;
       for (const CVec3& q : pts) {
-        segs.push_back({prev, q, static_cast<int>(k), false, false});
+        CVec3 from = prev, to = q;
+        if (ClipToBox(from, to, s.blockHalfWidth + s.toolRadius + 1.0))
+          segs.push_back({from, to, static_cast<int>(k), false, false});
         prev = q;
       }
       continue;
     }
     const bool plunge = a.x == b.x && a.y == b.y && b.z < a.z;
+    if (!ClipToBox(a, b, s.blockHalfWidth + s.toolRadius + 1.0)) continue;  // nowhere near
     segs.push_back({a, b, static_cast<int>(k), rapid, plunge});
   }
   return segs;
@@ -496,7 +536,7 @@ VERIFY_SETUP verify_Setup(const BASE& b, double blockTop) {
   s.blockTop = blockTop;
   // Wide enough for every pass around the part: the perimeter runs a tool radius outside it.
   s.blockHalfWidth = b.radius + 2.0 * cnc.toolRadius + 1.0;
-  s.resolution = 1.0;
+  s.resolution = 2.0;
   s.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return s;
 }

@@ -18,7 +18,7 @@ struct VERIFY_SETUP {
   double toolRadius = 12.7;     // ball radius (the shank above it has the same radius)
   double blockTop = 0.0;        // top of the raw block; its underside lies at z = 0
   double blockHalfWidth = 0.0;  // the block spans [-w, w] in X and Y
-  double resolution = 1.0;      // stock grid step, mm
+  double resolution = 2.0;      // stock grid step, mm
   double tolerance = 0.01;      // how deep a cutting move may go into the part, mm
   double reach = 1.0;           // cutting moves further from the part than this are not measured
   int jobs = 1;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "core/FileIO.h"
+#include "core/RecordRead.h"
 #include "core/Units.h"
 
 namespace {
@@ -123,16 +125,30 @@ void View_SetDefaults(VIEW& v) {
   v.reserved874 = 1;
 }
 
-bool View_Load(const std::string& path) {
-  bool accepted = false;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    const bool whole = std::fread(&View, sizeof View, 1, f) == 1;
-    std::fclose(f);
-    accepted = whole && TextEqualsIgnoringCase(View.fileId, VIEW_FILE_ID) &&
-               TextEqualsIgnoringCase(View.fileVersion, VIEW_FILE_VERSION) && !CameraHasNaN(View);
+bool View_Load(const std::string& path, std::string* why) {
+  auto scratch = std::make_unique<VIEW>();
+  std::string reason;
+  const RECORD_READ got =
+      div_ReadFixedRecord(path, scratch.get(), sizeof(VIEW), "a view or theme file", reason);
+  if (got == RECORD_READ::Read) {
+    if (!TextEqualsIgnoringCase(scratch->fileId, VIEW_FILE_ID))
+      reason = "it is not a view or theme file";
+    else if (!TextEqualsIgnoringCase(scratch->fileVersion, VIEW_FILE_VERSION))
+      reason = "it is a view or theme file of another version";
+    else if (CameraHasNaN(*scratch))
+      reason = "its camera holds a value that is not a number";
+  } else if (got == RECORD_READ::Missing) {
+    reason = "no such file";
   }
+  const bool accepted = got == RECORD_READ::Read && reason.empty();
   // The driver texts are not checked: the start fills them before anything shows them.
-  if (!accepted) View_SetDefaults(View);
+  if (accepted) {
+    View = *scratch;
+  } else {
+    View_SetDefaults(View);
+    if (got != RECORD_READ::Missing && path == View_FileName()) div_HoldFile(path, reason);
+  }
+  if (why) *why = reason;
   return !accepted;
 }
 

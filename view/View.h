@@ -126,8 +126,9 @@ std::string View_FileName();
 
 // Reads a view or theme file into View. A missing, short or foreign file, or a camera with a
 // NaN, resets View to the defaults instead (bytes without a default keep what they hold).
-// Returns true when the defaults were used.
-bool View_Load(const std::string& path);
+// Returns true when the defaults were used, with the reason in *why (when given). The view
+// file of the application folder found unusable is held back from the writers.
+bool View_Load(const std::string& path, std::string* why = nullptr);
 // Writes the 3268 bytes of View atomically; true when that failed (the old file then stays).
 bool View_Save(const std::string& path);
 // Colour tables A and B, blockColor and the four colour doubles of every channel slot.

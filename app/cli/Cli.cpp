@@ -8,6 +8,7 @@
 
 #include "app/cli/CliOptions.h"
 #include "core/ConsoleFrontEnd.h"
+#include "core/Units.h"
 #include "core/UpdateVersions.h"
 
 std::vector<CliCommand>& cli_Commands() {
@@ -107,6 +108,11 @@ int cli_Main(int argc, char** argv) {
     console.InstallInterruptHandler();
     fe_Install(&console);
     cli_ApplyAppDir(appDir);
+    // Checked before anything is read: the files of another folder are not the user's own.
+    if (const std::string why = div_AppFolderProblem(); !why.empty()) {
+      fe_Install(nullptr);
+      return cli_Fail(name + ": " + why + "; nothing was read or written");
+    }
     int rc = kExitFailed;
     try {
       rc = c.run(rest);

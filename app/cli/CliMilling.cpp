@@ -1,8 +1,6 @@
 #include "app/cli/CliMilling.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/cli/CliOptions.h"
 #include "cam/Cnc.h"
@@ -13,55 +11,39 @@
 #include "core/Units.h"
 #include "model/BaseFields.h"
 #include "post/Mac.h"
-
-namespace {
-
-// Reads a machine file given on the command line; the record keeps its defaults otherwise.
-bool LoadMachineFile(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open machine file '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  MAC m{};
-  const size_t got = std::fread(&m, 1, sizeof m, f);
-  std::fclose(f);
-  if (got != sizeof m || m.macVersion != MAC_VERSION) {
-    error = "'" + path + "' is not a machine file (52079 bytes, version 2)";
-    return false;
-  }
-  // A text without its terminating NUL would run past the field.
-  m.macHeader[sizeof m.macHeader - 1] = '\0';
-  m.macTail[sizeof m.macTail - 1] = '\0';
-  mac = m;
-  return true;
-}
-
-}  // namespace
+#include "post/MacFields.h"
+#include "post/TimeEstimate.h"
 
 int cli_PrepareMilling(const std::string& command, const MILL_SOURCES& src, int units,
                        CPrebenchModel& model) {
-  reg_Init();
+  if (std::string problem = cli_LoadSettings(); !problem.empty())
+    return cli_UsageError(command, problem);
+  if (const std::string problem = te_SettingsProblem(); !problem.empty())
+    return cli_UsageError(command, problem);
   Metric = units < 0 ? reg_Get(regkey::Metric, regdef::Metric) : units == 1;
 
+  std::string why;
   if (!src.tool.empty()) {
-    if (cnc.LoadCncParm(src.tool))
-      return cli_UsageError(command, "cannot load tool file '" + src.tool + "'");
-  } else {
-    cnc.LoadCncParmDefaults();
+    if (cnc.LoadCncParm(src.tool, &why))
+      return cli_UsageError(command, "cannot load tool file '" + src.tool + "': " + why);
+  } else if (std::string problem = cli_LoadDefaultTool(); !problem.empty()) {
+    return cli_UsageError(command, problem);
   }
-  std::string why = field_CheckRanges(&static_cast<PARM&>(cnc), cnc_Fields());
+  why = cnc_CheckValues(cnc);
   if (!why.empty()) return cli_UsageError(command, "tool file: " + why);
   if (!src.machine.empty()) {
     std::string error;
-    if (!LoadMachineFile(src.machine, error)) return cli_UsageError(command, error);
+    if (mac_ReadFile(src.machine, mac, &error)) return cli_UsageError(command, error);
   } else {
     mac_Load();
+    const std::string problem =
+        cli_AppFileProblem(mac_FileName(), "machine file",
+                           "give a machine file with --machine, or repair or remove it");
+    if (!problem.empty()) return cli_UsageError(command, problem);
   }
 
-  if (b_OpenBase(model.base, src.project))
-    return cli_UsageError(
-        command, "cannot open project file '" + src.project + "' (not a prebench project)");
+  if (ch_LoadData(model.base, src.project, &why))
+    return cli_UsageError(command, "cannot open project file '" + src.project + "': " + why);
   why = field_CheckRanges(&model.base, base_Fields());
   if (!why.empty()) return cli_UsageError(command, "project '" + src.project + "': " + why);
   model.milling.stepOver = cnc.stepOver;

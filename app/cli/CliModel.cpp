@@ -10,23 +10,26 @@
 #include "cam/CncFields.h"
 #include "model/BaseFields.h"
 
-void cli_ApplyMilling(CPrebenchModel& model) {
-  cnc.LoadCncParmDefaults();
+std::string cli_ApplyMilling(CPrebenchModel& model) {
+  const std::string problem = cli_LoadDefaultTool();
   model.milling.stepOver = cnc.stepOver;
   model.milling.toolRadius = cnc.toolRadius;
   model.milling.cuttingLength = cnc.cuttingLength;
+  return problem;
 }
 
 int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error) {
-  cli_ApplyMilling(model);
+  error = cli_ApplyMilling(model);
+  if (!error.empty()) return kExitUsage;
   error = cli_WhyNotReadable(path);
   if (!error.empty()) {
     error = "cannot read project: " + error;
     return kExitUsage;
   }
-  if (model.Open(path)) {
-    error = "cannot read project '" + path + "': not a project file (" +
-            std::to_string(sizeof(BASE)) + " bytes, version " + std::to_string(BASE_VERSION) + ")";
+  std::string why;
+  model.ReleaseMeshes();
+  if (ch_LoadData(model.base, path, &why)) {
+    error = "cannot read project '" + path + "': " + why;
     return kExitUsage;
   }
   std::string range = field_CheckRanges(&model.base, base_Fields());
@@ -34,7 +37,7 @@ int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::stri
     error = "project '" + path + "': " + range;
     return kExitUsage;
   }
-  range = field_CheckRanges(&static_cast<const PARM&>(cnc), cnc_Fields());
+  range = cnc_CheckValues(cnc);
   if (!range.empty()) {
     error = "default tool file: " + range;
     return kExitUsage;

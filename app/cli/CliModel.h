@@ -6,12 +6,13 @@
 
 #include "model/PrebenchModel.h"
 
-// Copies the active milling parameters (the default tool file, as loaded) into the model.
-void cli_ApplyMilling(CPrebenchModel& model);
+// Loads the default tool file and copies its milling parameters into the model. Returns an
+// empty string, or why the default tool file cannot be used.
+std::string cli_ApplyMilling(CPrebenchModel& model);
 
 // Loads the project file into the model and runs the rebuild cycle. Returns 0, or the exit
 // code with a message in `error`: 2 when the file cannot be read, is no project file or holds
-// a value out of range; 1 when the model cannot be built.
+// a value out of range (or the default tool file cannot be used); 1 when the model cannot be built.
 int cli_LoadAndRebuild(CPrebenchModel& model, const std::string& path, std::string& error);
 
 // The input form's rules on a project image edited field by field; `named` are the fields

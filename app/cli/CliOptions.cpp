@@ -9,8 +9,11 @@
 #include <cstring>
 
 #include "app/cli/CliLength.h"
+#include "cam/Cnc.h"
 #include "core/ConsoleFrontEnd.h"
 #include "core/FileIO.h"
+#include "core/Reg.h"
+#include "core/Units.h"
 
 const char* const kCliExitCodes =
     "Exit codes: 0 the work was done and every file written completely; 1 the work failed\n"
@@ -91,7 +94,17 @@ bool CliParser::Parse(const std::vector<std::string>& args, std::vector<std::str
       return false;
     }
     if (o->flag) *o->flag = true;
-    if (o->choice) *o->choice = o->choiceValue;
+    if (o->choice) {
+      // Two flags of one choice contradict each other; the last one silently winning
+      // would write what the user did not ask for.
+      for (const auto& [target, given] : chosen_)
+        if (target == o->choice && given != name) {
+          error_ = given + " and " + name + " exclude each other";
+          return false;
+        }
+      chosen_.emplace_back(o->choice, name);
+      *o->choice = o->choiceValue;
+    }
   }
   return true;
 }
@@ -128,16 +141,29 @@ std::string cli_WhyNotReadable(const std::string& path) {
 std::string cli_CheckOutputs(const std::vector<std::string>& outputs,
                              const std::vector<std::string>& inputs, bool force) {
   for (const std::string& out : outputs) {
-    for (const std::string& in : inputs)
-      if (!in.empty() && div_SameFile(in, out))
-        return "the output '" + out + "' is the input file '" + in + "'; choose another name";
-    const std::string why = div_WhyNotWritable(out);
-    if (!why.empty()) return "cannot write '" + out + "': " + why;
-    struct stat st;
-    if (!force && ::stat(out.c_str(), &st) == 0)
-      return "'" + out + "' exists; use --force to replace it";
+    const std::string why = div_WhyNotOutput(out, inputs, force);
+    if (!why.empty()) return why;
   }
   return std::string();
+}
+
+std::string cli_AppFileProblem(const std::string& path, const std::string& what,
+                               const std::string& remedy) {
+  const std::string why = div_WhyHeld(path);
+  if (why.empty()) return why;
+  return "the " + what + " '" + path + "' cannot be used: " + why + "; " + remedy;
+}
+
+std::string cli_LoadSettings() {
+  reg_Init();  // the commands never write the settings
+  return cli_AppFileProblem(div_GetAppFolderFileName(".SETTINGS"), "settings file",
+                            "repair or remove it (the desktop program asks before replacing it)");
+}
+
+std::string cli_LoadDefaultTool() {
+  cnc.LoadCncParmDefaults();
+  return cli_AppFileProblem(Cnc::DefaultFileName(), "default tool file",
+                            "give a tool file with --tool, or repair or remove it");
 }
 
 bool cli_ParseInRange(const std::string& text, double lo, double hi, double& value) {

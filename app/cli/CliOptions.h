@@ -2,6 +2,7 @@
 // The one option parser and the one set of exit codes and message forms of every command,
 // so the commands cannot drift apart.
 #include <string>
+#include <utility>
 #include <vector>
 
 // Exit codes, the same fault giving the same code in every command.
@@ -43,6 +44,7 @@ class CliParser {
 
   std::string command_;
   std::vector<Option> options_;
+  std::vector<std::pair<int*, std::string>> chosen_;  // choices given, with the flag used
   std::string error_;
 };
 
@@ -70,6 +72,17 @@ std::string cli_ReadProblem(const std::string& path);
 // problem, or an empty string.
 std::string cli_CheckOutputs(const std::vector<std::string>& outputs,
                              const std::vector<std::string>& inputs, bool force);
+
+// Why a file of the application folder that the command has loaded cannot be used (it was
+// found damaged, of another version or of another kind, and is left as it is), as "the
+// WHAT 'PATH' cannot be used: reason; REMEDY", or an empty string. The command then refuses:
+// the built-in defaults in its place would silently change the output.
+std::string cli_AppFileProblem(const std::string& path, const std::string& what,
+                               const std::string& remedy);
+// Reads the settings file; the problem as above, or an empty string.
+std::string cli_LoadSettings();
+// Loads the default tool file into the active milling parameters; the problem as above.
+std::string cli_LoadDefaultTool();
 
 // A whole text as a number within [lo, hi]; false when it is none.
 bool cli_ParseInRange(const std::string& text, double lo, double hi, double& value);

@@ -76,7 +76,8 @@ int Run(const std::vector<std::string>& args) {
   why = cli_CheckOutputs({output}, {input}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
 
-  reg_Init();  // "Metric"; the command never writes the settings
+  if (const std::string problem = cli_LoadSettings(); !problem.empty())
+    return cli_UsageError(cmd, problem);
   Metric = unit < 0 ? reg_Get(regkey::Metric, regdef::Metric) : unit == 1;
   // The same limits as the project's clearanceHeight and channelOffset.
   if (!clearanceText.empty() && !(Units_2mm(clearance) >= 0.0 && Units_2mm(clearance) <= 2000.0))

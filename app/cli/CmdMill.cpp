@@ -21,6 +21,7 @@
 #include "cam/MillingResults.h"
 #include "cam/RadJobs.h"
 #include "cam/WorkEstimate.h"
+#include "core/FileIO.h"
 #include "core/RecordFields.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
@@ -58,7 +59,9 @@ const char* kUsage =
     "Progress goes to stderr. stdout lists the written files, one a line, each followed by a tab\n"
     "and its estimated machining time (settings Machine.RapidRate in mm/min and\n"
     "Machine.Acceleration in mm/s\xc2\xb2 give the machine's speed). The files of a run are put\n"
-    "in place all together or none of them. Ctrl+C or SIGTERM cancels the run.\n";
+    "in place all together or none of them; layer files 'OUT [N].NC' of an earlier run beyond\n"
+    "the new set are removed in the same step (with --force; without it the run is refused).\n"
+    "Ctrl+C or SIGTERM cancels the run.\n";
 
 // The files the run will write, known once the model is built: one per block layer for a
 // part taller than one block or a plain channel, else one.
@@ -73,6 +76,26 @@ std::vector<std::string> PlannedFiles(const BASE& b, const std::string& baseName
   for (size_t i = 0; i < layers; ++i)
     files.push_back(baseName + " [" + std::to_string(i + 1) + "].NC");
   return files;
+}
+
+// Layer files of an earlier run under the same name beyond the new set would be left beside
+// it, and an operator could load one of them: they go with --force (removed in the same step
+// the new files are put in place), else the run is refused naming them.
+std::string StaleLayersProblem(const std::string& baseName, const std::vector<std::string>& files,
+                               bool force) {
+  const std::vector<std::string> stale = div_StaleNumberedFiles(baseName, ".NC", files);
+  for (const std::string& f : stale) {
+    const std::string why = div_WhyNotWritable(f);
+    if (!why.empty())
+      return "'" + f + "', a layer of an earlier run under this name, cannot be removed: " + why;
+  }
+  if (stale.empty() || force) return std::string();
+  std::string names;
+  for (size_t i = 0; i < stale.size() && i < 3; ++i) names += (i ? ", '" : "'") + stale[i] + "'";
+  if (stale.size() > 3) names += " and " + std::to_string(stale.size() - 3) + " more";
+  return names + (stale.size() == 1 ? " is a layer" : " are layers") +
+         " of an earlier run under this name; use --force to replace the whole set (they are "
+         "removed)";
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -106,6 +129,9 @@ int Run(const std::vector<std::string>& args) {
     return cli_UsageError(cmd, "--arcs needs a tolerance from 0.001 to 0.01 mm, or 0");
 
   const std::string baseName = pp_BaseName(output);
+  const std::string stem = std::filesystem::path(baseName).filename().string();
+  if (output.back() == '/' || stem.empty() || stem == "." || stem == "..")
+    return cli_UsageError(cmd, "-o needs a file name, not a folder ('" + output + "')");
   const std::filesystem::path folder = std::filesystem::path(baseName).parent_path();
   std::error_code ec;
   if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
@@ -130,6 +156,8 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> files = PlannedFiles(model.base, baseName);
   std::string why = cli_CheckOutputs(files, {project, tool, machine}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
+  why = StaleLayersProblem(baseName, files, force);
+  if (!why.empty()) return cli_UsageError(cmd, why);
   why = mill_WorkTooLarge(model.base, cnc);
   if (!why.empty()) return cli_WorkFailed(cmd, why);
 
@@ -142,12 +170,14 @@ int Run(const std::vector<std::string>& args) {
   const std::vector<std::string> written = pp_OutputFiles(results, baseName);
   if (written != files) {
     why = cli_CheckOutputs(written, {project, tool, machine}, force);
+    if (why.empty()) why = StaleLayersProblem(baseName, written, force);
     if (!why.empty()) return cli_UsageError(cmd, why);
     files = written;
   }
   // A program that would drive the tool through the block at rapid speed is never written.
+  const std::vector<std::string> stale = div_StaleNumberedFiles(baseName, ".NC", files);
   const PP_OUTCOME out =
-      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base));
+      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base), stale);
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(
@@ -160,6 +190,10 @@ int Run(const std::vector<std::string>& args) {
   sigemptyset(&late);
   for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&late, sig);
   pthread_sigmask(SIG_BLOCK, &late, nullptr);
+  for (const std::string& f : stale)
+    std::fprintf(stderr,
+                 "vornbase-cli: mill: removed '%s', a layer of an earlier run beyond the new %zu\n",
+                 f.c_str(), files.size());
   const MACHINE_MOTION motion = te_MachineMotion();
   for (const std::string& f : out.written)
     std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";

@@ -1,10 +1,13 @@
 // vornbase-cli set FILE NAME=VALUE...: changes fields of a project, tool or machine file.
+#include <cstdio>
 #include <iostream>
 
 #include "app/cli/Cli.h"
 #include "app/cli/CliModel.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/RecordFile.h"
+#include "cam/Cnc.h"
+#include "cam/CncFields.h"
 #include "core/FileIO.h"
 
 namespace {
@@ -26,6 +29,7 @@ int Run(const std::vector<std::string>& args) {
   // then reads this one's result, so neither change is lost.
   CliFileLock lock;
   why = lock.Acquire(path);
+  if (!why.empty() && cli_CancelRequested()) return cli_Cancelled(cmd);
   if (!why.empty()) return cli_UsageError(cmd, why);
 
   std::string error;
@@ -48,10 +52,25 @@ int Run(const std::vector<std::string>& args) {
     named.push_back(f->name);
   }
 
-  // The form's input rules, once for the whole record, before it is saved.
-  if (rec->base) cli_ApplyInputRules(*rec->base, named);
+  if (rec->base) {
+    // The form would clamp a block thicker than the tool reaches, with a message; a command
+    // that saves without asking refuses instead of storing another value than was asked.
+    if (const std::string problem = cli_LoadDefaultTool(); !problem.empty())
+      return cli_UsageError(cmd, problem);
+    if (rec->base->blockThickness > cnc.cuttingLength) {
+      char limit[64];
+      std::snprintf(limit, sizeof limit, "%g mm", cnc.cuttingLength);
+      const FieldDef* thickness = field_Find(*rec->fields, "blockThickness");
+      return cli_UsageError(cmd, "blockThickness = " + field_Get(rec->Data(), *thickness) +
+                                     " is above the cutting length of the default tool (" + limit +
+                                     "); nothing written");
+    }
+    // The form's input rules, once for the whole record, before it is saved.
+    cli_ApplyInputRules(*rec->base, named);
+  }
   // The rules derive values (the apex height from its angle, say) that must fit too.
-  const std::string derived = field_CheckRanges(rec->Data(), *rec->fields);
+  const std::string derived =
+      rec->tool ? cnc_CheckValues(*rec->tool) : field_CheckRanges(rec->Data(), *rec->fields);
   if (!derived.empty())
     return cli_UsageError(cmd, "the values give " + derived + "; nothing written");
 
@@ -71,8 +90,8 @@ CliRegistrar reg({"set", "change fields of a project, tool or machine file",
                   "turns, so neither change is lost.\n\n"
                   "A project then passes the input form's rules: the apex angle or height\n"
                   "that was not set follows the other, the inlet and outlet percentages are\n"
-                  "clamped to 0..100 (either at 100 makes both 100), and a block thickness\n"
-                  "above the tool's cutting length is clamped with the form's message.\n\n"
+                  "clamped to 0..100 (either at 100 makes both 100). A block thickness above\n"
+                  "the default tool's cutting length is refused.\n\n"
                   "Example: vornbase-cli set x.PRE radius=600 channel[0].enabled=1\n",
                   Run});
 

@@ -71,7 +71,8 @@ int Run(const std::vector<std::string>& args) {
   why = cli_CheckOutputs({output}, {input}, force);
   if (!why.empty()) return cli_UsageError(cmd, why);
 
-  reg_Init();  // "Simulation.res" and "UseTask"; the command never writes the settings
+  if (const std::string problem = cli_LoadSettings(); !problem.empty())
+    return cli_UsageError(cmd, problem);
   if (resolution < 0) resolution = simu_ResolutionSetting();
   Rad_SetJobCount(jobs);
   simu_SetJobRequest(jobs);
@@ -83,6 +84,16 @@ int Run(const std::vector<std::string>& args) {
   if (cli_CancelRequested()) return cli_Cancelled(cmd);
   why = mill_WorkTooLarge(b, cnc);
   if (!why.empty()) return cli_WorkFailed(cmd, why);
+  // A grid coarser than half the radius has too few cells across the part to make a
+  // surface of: refused before the long calculation, not reported as a failed simulation.
+  if (simu_Resolution(resolution) > b.radius / 2.0) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the grid step of %g mm is too coarse for this prebench (diameter %g mm): "
+                  "use at most %g mm",
+                  simu_Resolution(resolution), 2.0 * b.radius, b.radius / 2.0);
+    return cli_UsageError(cmd, text);
+  }
 
   // Calculate Milling with the project's "Remove Scallops"; only its main path is milled.
   CMillingResults results;
@@ -95,7 +106,14 @@ int Run(const std::vector<std::string>& args) {
 
   std::unique_ptr<CTriangleMesh> mesh(simu_Simulate(mainPath, b, cnc, resolution, 50));
   if (cli_CancelRequested()) return cli_Cancelled(cmd);
-  if (!mesh) return cli_WorkFailed(cmd, "the simulation failed");
+  if (!mesh) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the simulation gave no surface at a grid step of %g mm (a job could not run, "
+                  "or the grid is too coarse: try a finer --resolution); nothing written",
+                  simu_Resolution(resolution));
+    return cli_WorkFailed(cmd, text);
+  }
   if (SaveAsStlBinary(output, mesh.get())) {
     if (cli_CancelRequested()) return cli_Cancelled(cmd);
     return cli_WorkFailed(cmd, StlBinary_LastError() + "; the file was not changed");

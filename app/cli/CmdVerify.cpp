@@ -47,7 +47,7 @@ const char* kUsage =
     "  --metric, --imperial  units of the report and of a program written in memory\n"
     "                        (default: the Metric setting)\n"
     "  --tolerance MM        how deep a cutting move may go into the part (default 0.01)\n"
-    "  --resolution MM       stock grid step, 0.2 to 10 (default 1)\n"
+    "  --resolution MM       stock grid step, 0.2 to 10 (default 2)\n"
     "  --jobs N              worker threads (default: the processor count)\n"
     "  --map OUT.PNG         also write a top-view deviation map (a layered project: one\n"
     "                        map per layer, 'OUT [1].PNG', ...)\n"
@@ -107,7 +107,7 @@ int Run(const std::vector<std::string>& args) {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (!jobsText.empty() && (!cli_ParseCount(jobsText, jobs) || jobs > 64))
     return cli_UsageError(cmd, "--jobs needs a whole number from 1 to 64");
-  double tolerance = 0.01, resolution = 1.0;
+  double tolerance = 0.01, resolution = 2.0;
   if (!tolText.empty() && !cli_ParseInRange(tolText, 0.0, 10.0, tolerance))
     return cli_UsageError(cmd, "--tolerance needs a length from 0 to 10 mm");
   if (!resText.empty() && !cli_ParseInRange(resText, 0.2, 10.0, resolution))

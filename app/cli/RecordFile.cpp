@@ -60,9 +60,11 @@ std::unique_ptr<RecordFile> cli_ReadRecord(const std::string& path, std::string*
     return rec;
   }
   rec->base = std::make_unique<BASE>();
-  if (ch_LoadData(*rec->base, path)) {
+  std::string why;
+  if (ch_LoadData(*rec->base, path, &why)) {
     *error = "'" + path + "' is neither a project file (" + std::to_string(sizeof(BASE)) +
-             " bytes, version " + std::to_string(BASE_VERSION) + ") nor a tool file";
+             " bytes, version " + std::to_string(BASE_VERSION) +
+             ") nor a tool or machine file: " + why;
     return nullptr;
   }
   rec->fields = &base_Fields();
@@ -92,8 +94,12 @@ std::string CliFileLock::Acquire(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return "cannot open '" + path + "': " + std::strerror(errno);
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) return "cannot lock '" + path + "': " + std::strerror(errno);
+    std::string why;
+    if (!div_LockExclusive(fd_, &why)) {
+      if (why == "cancelled")
+        return "cancelled (Ctrl+C or SIGTERM) while waiting for '" + path +
+               "'; the file is unchanged";
+      return "cannot lock '" + path + "': " + why;
     }
     struct stat held, now;
     if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&

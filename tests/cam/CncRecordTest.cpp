@@ -234,19 +234,22 @@ TEST_F(ToolFile, MagicAndVersionIgnoreCaseAndFileNameIsThePathGiven) {
   EXPECT_TRUE(rec_.boxes.empty());
 }
 
-TEST_F(ToolFile, LongerFileLoadsShorterOrForeignFallsBackSilently) {
+TEST_F(ToolFile, LongerShorterOrForeignFileFallsBackSilently) {
   auto c = std::make_unique<Cnc>();
   c->toolRadius = 2.0;
   const std::string path = tmp_.File("t.CNC");
   ASSERT_FALSE(c->SaveCncParmAs(path));
   auto bytes = testsupport::ReadBytes(path);
 
+  // A longer file is of another kind (or damaged): refused, not read as its first bytes.
   auto longer = bytes;
   longer.resize(bytes.size() + 10, 1);
   testsupport::WriteBytes(path, longer);
   auto d = Junk();
-  EXPECT_FALSE(d->LoadCncParm(path));
-  EXPECT_EQ(testsupport::Val(d->toolRadius), 2.0);
+  std::string why;
+  EXPECT_TRUE(d->LoadCncParm(path, &why));
+  EXPECT_NE(why.find("longer"), std::string::npos) << why;
+  ExpectDefaults(*d);
 
   testsupport::WriteBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end() - 1));
   d = Junk();

@@ -153,12 +153,20 @@ TEST(CliSet, AppliesTheFormsInputRules) {
   EXPECT_EQ(m->base.inletPct, 100.0);
   EXPECT_EQ(m->base.outletPct, 100.0);
 
-  // Block thickness above the built-in tool's cutting length (254): clamped, with the message.
+  // Block thickness above the built-in tool's cutting length (254): refused, file unchanged
+  // (the form would clamp it; a command that saves without asking must not store another
+  // value than was asked for).
   std::string err;
-  ASSERT_EQ(Cli(dir, "set " + Q(pre) + " blockThickness=300", &err), 0);
-  EXPECT_NE(err.find("Block thickness <= Cutting Length of tool"), std::string::npos) << err;
-  m = load();
-  EXPECT_EQ(m->base.blockThickness, 254.0);
+  const auto before = testsupport::ReadBytes(pre);
+  for (const char* value : {"300", "1999"}) {
+    ASSERT_EQ(Cli(dir, "set " + Q(pre) + " blockThickness=" + value, &err), 2) << value;
+    EXPECT_NE(err.find(std::string("blockThickness = ") + value + " is above the cutting length"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("254 mm"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Error Message"), std::string::npos) << err;
+    EXPECT_EQ(testsupport::ReadBytes(pre), before);
+  }
   ASSERT_EQ(Cli(dir, "set " + Q(pre) + " blockThickness=120 apexPosition=0.29", &err), 0);
   m = load();
   EXPECT_EQ(m->base.blockThickness, 120.0);

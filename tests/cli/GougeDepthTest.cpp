@@ -23,6 +23,7 @@
 #include "model/PrebenchModel.h"
 #include "tests/support/RefDistance.h"
 #include "tests/support/RefGouge.h"
+#include "tests/support/RefMilling.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,47 +44,14 @@ struct Layer {
 
 Layer ParseLayer(const std::string& path) {
   Layer layer;
-  const std::string text = testsupport::ReadText(path);
-  double x = NAN, y = NAN, z = NAN;
-  bool rapid = true, inText = false, spiral = false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string l = text.substr(start, end - start);
-    start = end + 2;
-    if (l == "(HEADER)" || l == "(TAIL)") inText = true;
-    if (l == "(END HEADER)" || l == "(END TAIL)") {
-      inText = false;
+  const testref::Program prog = testref::ReadProgram(testsupport::ReadText(path));
+  layer.thickness = prog.blockThickness;
+  for (const testref::Motion& m : prog.motions) {
+    if (m.rapid || m.perimeter || std::isnan(m.from.x) || std::isnan(m.from.y) ||
+        std::isnan(m.from.z))
       continue;
-    }
-    if (inText || l.empty()) continue;
-    if (l.rfind("(BLOCK THICKNESS", 0) == 0) {
-      layer.thickness = std::atof(l.substr(l.find_first_of("0123456789")).c_str());
-      continue;
-    }
-    if (l[0] == '(') {
-      spiral = l == "(SPIRAL MILLING)";
-      continue;
-    }
-    if (l[0] != 'G' && l[0] != 'X' && l[0] != 'Y' && l[0] != 'Z' && l[0] != 'F') continue;
-    if (l.rfind("G2", 0) == 0 || l.rfind("G3", 0) == 0) continue;
-    const CVec3 from(x, y, z);
-    for (size_t i = 0; i < l.size();) {
-      const char c = l[i++];
-      size_t e = i;
-      while (e < l.size() &&
-             (std::isdigit(static_cast<unsigned char>(l[e])) || l[e] == '.' || l[e] == '-'))
-        ++e;
-      const double v = std::atof(l.substr(i, e - i).c_str());
-      i = e;
-      if (c == 'G') rapid = v == 0;
-      if (c == 'X') x = v;
-      if (c == 'Y') y = v;
-      if (c == 'Z') z = v;
-    }
-    if (!rapid && spiral && !std::isnan(from.x) && std::hypot(x - from.x, y - from.y) > 0.0)
-      layer.cuts.push_back({from, CVec3(x, y, z)});
+    if (std::hypot(m.to.x - m.from.x, m.to.y - m.from.y) > 0.0)
+      layer.cuts.push_back({m.from, m.to});
   }
   return layer;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/FileIO.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
@@ -78,18 +79,25 @@ TEST_F(Settings, RoundTripKeepsOrderAndValues) {
   EXPECT_FALSE(reg_Get("basedir", true));  // a new entry's other slots are zero
 }
 
-TEST_F(Settings, PartialTrailingRecordIsDroppedAndNotWrittenBack) {
+// A damaged file (a partial trailing record) loads nothing, names itself and its fault, and
+// is not replaced by the next write until the user agrees.
+TEST_F(Settings, DamagedFileIsReportedAndKeptUntilReleased) {
   reg_Set("A", 1);
   reg_Set("B", 2);
   ASSERT_FALSE(reg_Term());
   auto bytes = testsupport::ReadBytes(File());
   bytes.resize(bytes.size() + 500, 0x55);
   testsupport::WriteBytes(File(), bytes);
-  reg_Init();
-  ASSERT_EQ(reg_Entries().size(), 2u);
-  EXPECT_EQ(reg_Get("b", 0), 2);
+  const std::string message = reg_Init();
+  EXPECT_NE(message.find(File()), std::string::npos) << message;
+  EXPECT_NE(message.find("not a whole number"), std::string::npos) << message;
+  EXPECT_TRUE(reg_Entries().empty());
+  reg_Set("C", 3);
+  EXPECT_TRUE(reg_Term());
+  EXPECT_EQ(testsupport::ReadBytes(File()), bytes);
+  div_ReleaseFile(File());
   ASSERT_FALSE(reg_Term());
-  EXPECT_EQ(std::filesystem::file_size(File()), 2 * sizeof(REG_ENTRY));
+  EXPECT_EQ(std::filesystem::file_size(File()), sizeof(REG_ENTRY));
 }
 
 TEST_F(Settings, EmptyListLeavesAnExistingFileUntouched) {

@@ -126,16 +126,24 @@ TEST_F(AppFolder, OverrideIsUsedAsItStands) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
-TEST_F(AppFolder, UncreatableFolderReportsAndFallsBackToBareName) {
+// A file where the folder should be: reported once, and no file name at all rather than one
+// in the current folder, where a stranger's file could be read or the user's overwritten.
+TEST_F(AppFolder, UnusableFolderReportsOnceAndNamesNoFile) {
   RecorderFrontEnd rec;
   testsupport::WriteText(tmp_.File("plain"), "x");
   div_SetAppBaseName("vornbase");
-  div_SetAppFolder(tmp_.File("plain/sub"));
-  EXPECT_EQ(div_GetAppFolder(), "");
-  ASSERT_FALSE(rec.boxes.empty());
-  EXPECT_EQ(rec.boxes[0].text.rfind("AppFolder Error: ", 0), 0u) << rec.boxes[0].text;
-  EXPECT_EQ(rec.boxes[0].caption, "Error Message");
-  EXPECT_EQ(div_GetAppFolderFileName(".DEFAULT"), "vornbase.DEFAULT");
+  for (const std::string& dir : {tmp_.File("plain/sub"), tmp_.File("plain")}) {
+    rec.boxes.clear();
+    div_SetAppFolder(dir);
+    EXPECT_NE(div_AppFolderProblem().find("'" + dir + "'"), std::string::npos);
+    EXPECT_EQ(div_GetAppFolder(), "");
+    EXPECT_EQ(div_GetAppFolderFileName(".DEFAULT"), "");
+    EXPECT_EQ(div_GetAppFolderFileName(".MAC"), "");
+    ASSERT_EQ(rec.boxes.size(), 1u) << dir;
+    EXPECT_EQ(rec.boxes[0].text.rfind("AppFolder Error: ", 0), 0u) << rec.boxes[0].text;
+    EXPECT_EQ(rec.boxes[0].caption, "Error Message");
+  }
+  EXPECT_EQ(testsupport::ReadText(tmp_.File("plain")), "x");
 }
 
 }  // namespace

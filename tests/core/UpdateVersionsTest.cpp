@@ -6,7 +6,7 @@
 namespace {
 
 APP_VER V(int major, int minor, int build) {
-  return APP_VER{UPG_PRODUCT_VORNBASE, major, minor, build, ""};
+  return APP_VER{UPG_PRODUCT_VORNBASE, major, minor, build, "", ""};
 }
 
 TEST(UpdateVersions, EntryWithCommentAndSecondTextLine) {
@@ -104,6 +104,31 @@ TEST(UpdateVersions, PackageNameIsBuiltFromTheNumbersOnly) {
   EXPECT_EQ(name.rfind("vornbase_2.9.0_", 0), 0u);
   EXPECT_EQ(name.substr(name.size() - 4), ".deb");
   EXPECT_EQ(name.find('/'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The package checksum rides on a comment line, which readers without it pass over; it
+// belongs to the entry closed by the next '#'.
+TEST(UpdateVersions, Sha256CommentBelongsToItsEntry) {
+  const std::string digest(64, 'a');
+  const std::string upper(64, 'B');
+  const auto entries = upg_ParseVersions(
+      "// sha256: " + digest + "\nVORNBase 2.9.0 text\n#\n" +
+      "Message 0.0.0 hi // SHA256: " + upper + "\n#\n" + "VORNBase 3.0.0\n// sha256: 12ab\n#\n" +
+      "VORNBase 3.1.0\n// sha256: " + std::string(64, 'g') + "\n#\n");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].sha256, digest);
+  EXPECT_EQ(entries[0].text, "text");
+  EXPECT_EQ(entries[1].sha256, std::string(64, 'b'));
+  EXPECT_EQ(entries[1].text, "hi");
+  EXPECT_EQ(entries[2].sha256, "");  // too short
+  EXPECT_EQ(entries[3].sha256, "");  // not hex
+  APP_VER current = upg_RunningVersion();
+  ASSERT_TRUE(upg_FindNewer(entries, current));
+  EXPECT_EQ(current.sha256, digest);
 }
 
 }  // namespace

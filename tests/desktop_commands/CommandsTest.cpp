@@ -94,8 +94,18 @@ TEST_F(Commands, CalculateMillingAndPostProcessWriteWhatTheCommandLineWrites) {
   EXPECT_EQ(fe_.barsCaptions.front(), "Calculating tool path... (ESC to stop)...");
   EXPECT_GT(window_->redraws, 0);
 
+  // Layers of an earlier, taller part under the same name: they go with the new set, and
+  // the user is told which; a file that only looks alike stays.
+  for (const char* stale : {"desk [3].NC", "desk [4].NC", "desk [x].NC"})
+    testsupport::WriteText(tmp_.File(std::string("out/") + stale), "another part");
   answers_ = {Out("desk.NC")};
   window_->popPPPostproces->trigger();
+  EXPECT_FALSE(std::filesystem::exists(tmp_.File("out/desk [3].NC")));
+  EXPECT_FALSE(std::filesystem::exists(tmp_.File("out/desk [4].NC")));
+  EXPECT_EQ(testsupport::ReadText(tmp_.File("out/desk [x].NC")), "another part");
+  EXPECT_EQ(fe_.BoxTexts().back(),
+            "These layer files of an earlier run under the same name were removed:\n" +
+                tmp_.File("out/desk [3].NC") + "\n" + tmp_.File("out/desk [4].NC"));
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0].title, "Save post processed tool path");
   EXPECT_EQ(dialogs_[0].filter, "Post processed tool path (*.NC)");

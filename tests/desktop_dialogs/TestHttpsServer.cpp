@@ -1,5 +1,7 @@
 #include "tests/desktop_dialogs/TestHttpsServer.h"
 
+#include <QTimer>
+
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -47,6 +49,8 @@ void TestHttpsServer::Serve(const QString& path, const QByteArray& body, int sta
 
 void TestHttpsServer::Redirect(const QString& path, const QString& url) { redirects_[path] = url; }
 
+void TestHttpsServer::Trickle(const QString& path, int size) { trickles_[path] = size; }
+
 QString TestHttpsServer::BaseUrl() const {
   return QString("https://127.0.0.1:%1/updates/").arg(server_.serverPort());
 }
@@ -62,6 +66,14 @@ void TestHttpsServer::Answer(QSslSocket* socket) {
     socket->write("HTTP/1.1 301 Moved Permanently\r\nLocation: " + redirects_[path].toUtf8() +
                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     socket->disconnectFromHost();
+    return;
+  }
+  if (trickles_.contains(path)) {
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                  QByteArray::number(trickles_[path]) + "\r\nConnection: close\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket] { socket->write("t"); });
+    timer->start(100);
     return;
   }
   const auto it = files_.constFind(path);

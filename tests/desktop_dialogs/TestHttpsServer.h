@@ -30,6 +30,9 @@ class TestHttpsServer : public QObject {
   void Serve(const QString& path, const QByteArray& body, int status = 200);
   // GET of path answers a permanent redirect to url.
   void Redirect(const QString& path, const QString& url);
+  // GET of path announces `size` bytes and then sends one every 100 ms, never pausing long
+  // enough for a transfer timeout.
+  void Trickle(const QString& path, int size);
   // "https://127.0.0.1:<port>/updates/".
   QString BaseUrl() const;
   // Paths of the requests that reached the server after a completed handshake.
@@ -41,6 +44,7 @@ class TestHttpsServer : public QObject {
   QSslServer server_;
   QMap<QString, QPair<int, QByteArray>> files_;
   QMap<QString, QString> redirects_;
+  QMap<QString, int> trickles_;
 };
 
 // Takes connections and never says a word (not even the TLS handshake).

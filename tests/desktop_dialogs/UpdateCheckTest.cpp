@@ -1,12 +1,14 @@
 // The update check against HTTPS servers on 127.0.0.1 that this test starts, with a
 // throw-away certificate that only this test trusts.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -148,10 +150,16 @@ TEST_F(UpdateCheckTest, TheNoticeIsShownOnceAtTheSilentCheckOnly) {
   EXPECT_EQ(fe.BoxTexts(), std::vector<std::string>{kNoNew});
 }
 
+// The versions file entry of 2.9.0 with the SHA-256 of `package` on its comment line.
+QByteArray EntryWithChecksum(const QByteArray& package) {
+  return "// sha256: " + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() +
+         "\nVORNBase 2.9.0\n#\n";
+}
+
 TEST_F(UpdateCheckTest, AcceptedReleaseIsDownloadedAndHandedToTheDesktop) {
   TestHttpsServer server(*trusted_);
-  server.Serve("/updates/Versions.txt", "VORNBase 2.9.0\n#\n");
   const QByteArray package(200000, 'p');
+  server.Serve("/updates/Versions.txt", EntryWithChecksum(package));
   server.Serve("/updates/vornbase_2.9.0_amd64.deb", package);
   fe.QueueAnswer(MsgResult::Ok);
   Check(true, server.BaseUrl().chopped(1));  // the final '/' may be left off
@@ -170,13 +178,64 @@ TEST_F(UpdateCheckTest, AcceptedReleaseIsDownloadedAndHandedToTheDesktop) {
 
 TEST_F(UpdateCheckTest, FailedPackageDownloadSaysSoAndLeavesNoFile) {
   TestHttpsServer server(*trusted_);
-  server.Serve("/updates/Versions.txt", "VORNBase 2.9.0\n#\n");
+  server.Serve("/updates/Versions.txt", EntryWithChecksum("anything"));
   fe.QueueAnswer(MsgResult::Ok);
   Check(false, server.BaseUrl());
   ASSERT_EQ(fe.boxes.size(), 2u);
-  EXPECT_EQ(fe.boxes[1].text, "Not possible to install new version");
+  EXPECT_EQ(fe.boxes[1].text.rfind("Not possible to install new version\n\n", 0), 0u)
+      << fe.boxes[1].text;
   EXPECT_TRUE(fe.opened.empty());
   EXPECT_TRUE(QDir(downloads_).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A package that is not the published one, a release without a checksum, a server that sends
+// the download to another host or never finishes it: nothing is kept or handed on, and the
+// box says why.
+TEST_F(UpdateCheckTest, OnlyTheVerifiedPackageFromTheSameHostIsKept) {
+  const QByteArray package(50000, 'p');
+  struct Case {
+    const char* what;
+    QByteArray versions;
+    std::function<void(TestHttpsServer&)> serve;
+    const char* reason;
+    bool fetched;  // the package was asked for
+  };
+  const QString deb = "/updates/vornbase_2.9.0_amd64.deb";
+  const Case cases[] = {
+      {"changed package", EntryWithChecksum(package),
+       [&](TestHttpsServer& s) { s.Serve(deb, QByteArray(50000, 'q')); },
+       "does not match the SHA-256 checksum", true},
+      {"no checksum", "VORNBase 2.9.0\n#\n", [&](TestHttpsServer& s) { s.Serve(deb, package); },
+       "no SHA-256 checksum", false},
+      {"checksum of another entry",
+       EntryWithChecksum(package).replace("VORNBase", "Other") + "VORNBase 2.9.0\n#\n",
+       [&](TestHttpsServer& s) { s.Serve(deb, package); }, "no SHA-256 checksum", false},
+      {"other host", EntryWithChecksum(package),
+       [&](TestHttpsServer& s) {
+         s.Redirect(deb, QString(s.BaseUrl()).replace("127.0.0.1", "localhost") + "x.deb");
+       },
+       "another host (localhost)", true},
+      {"trickling server", EntryWithChecksum(package),
+       [&](TestHttpsServer& s) { s.Trickle(deb, 1 << 20); }, "did not finish within", true},
+  };
+  update_SetPackageDeadlineForTests(1500);
+  for (const Case& c : cases) {
+    TestHttpsServer server(*trusted_);
+    server.Serve("/updates/Versions.txt", c.versions);
+    c.serve(server);
+    fe.boxes.clear();
+    fe.QueueAnswer(MsgResult::Ok);
+    Check(false, server.BaseUrl());
+    ASSERT_EQ(fe.boxes.size(), 2u) << c.what;
+    EXPECT_EQ(fe.boxes[1].text.rfind("Not possible to install new version\n\n", 0), 0u)
+        << c.what << ": " << fe.boxes[1].text;
+    EXPECT_NE(fe.boxes[1].text.find(c.reason), std::string::npos)
+        << c.what << ": " << fe.boxes[1].text;
+    EXPECT_EQ(server.requests.contains(deb), c.fetched) << c.what;
+    EXPECT_TRUE(fe.opened.empty()) << c.what;
+    EXPECT_TRUE(QDir(downloads_).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.what;
+  }
+  update_SetPackageDeadlineForTests(30 * 60 * 1000);
 }
 
 TEST_F(UpdateCheckTest, AServerThatNeverAnswersDoesNotHoldUpTheWindow) {

@@ -1,4 +1,5 @@
 // New, Open, Reopen, Save, Save As, the save prompts and the recent-files list.
+#include <sys/stat.h>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QUrl>
@@ -204,6 +205,45 @@ TEST_F(WindowTest, CommandLineArgumentsAreJoinedIntoOnePath) {
   EXPECT_EQ(Base().baseShape, BS_RoofTop);
   EXPECT_EQ(Reopen_This(0), path);
   EXPECT_FALSE(window->Modified());
+}
+
+// A project named on the command line that cannot be read (cut short, a pipe, missing) is
+// reported with its reason and not opened: the defaults shown keep no file name, so a save
+// cannot put them over the user's file, and the recent list does not take it up.
+TEST_F(WindowTest, CommandLineProjectThatCannotBeReadKeepsNoName) {
+  const std::vector<unsigned char> sample = testsupport::ReadBytes(Sample("rooftop.PRE"));
+  const std::string cut = dir.File("job.PRE");
+  testsupport::WriteBytes(cut, std::vector<unsigned char>(sample.begin(), sample.end() - 1));
+  const std::string fifo = dir.File("fifo.PRE");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<unsigned char> noType = sample;
+  noType[4] = 7;  // type, the int32 after the version word
+  const std::string strange = dir.File("type7.PRE");
+  testsupport::WriteBytes(strange, noType);
+  const std::pair<std::string, const char*> cases[] = {
+      {cut, "it is 110726 bytes long; a project file has 110727 (damaged or cut short)"},
+      {fifo, "it is not a regular file"},
+      {dir.File("missing.PRE"), "no such file"},
+      {strange,
+       "type = 7 is not one of 0 (BT_DeadEnd), 1 (BT_Junction), 2 (BT_Channel), 3 "
+       "(BT_WireExport)"}};
+  for (const auto& [path, reason] : cases) {
+    fe().ResetScript();
+    Reopen_Clear();
+    Open(QStringList{QString::fromStdString(path)});
+    const std::vector<QString> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 1u) << path;
+    EXPECT_EQ(texts[0].toStdString(),
+              "The prebench file " + path + " could not be opened: " + reason + ".");
+    EXPECT_TRUE(window->ProjectFileName().isEmpty()) << path;
+    EXPECT_EQ(Reopen_This(0), "") << path;
+    EXPECT_EQ(Base().radius, 508.0);  // the default prebench
+    AnswerFileDialog("");             // Save asks for a name; the user cancels
+    window->mnuFileSaveClick();
+    Close();
+  }
+  EXPECT_EQ(testsupport::ReadBytes(cut),
+            std::vector<unsigned char>(sample.begin(), sample.end() - 1));
 }
 
 TEST_F(WindowTest, DroppedProjectOpensAfterTheSavePrompt) {

@@ -284,11 +284,15 @@ TEST_F(ProjectFile, WrongVersionOrLengthIsRejectedAndRecordUnchanged) {
   EXPECT_TRUE(ch_LoadData(*target, tmp_.File("missing.PRE")));
   EXPECT_TRUE(Image(*target) == before);
 
+  // Trailing bytes are no part of any record: a longer file is of another kind (or damaged)
+  // and refused with its reason, never read as its first 110,727 bytes.
   auto longer = good;
-  longer.resize(good.size() + 100, 0x33);  // trailing bytes are not part of the record
+  longer.resize(good.size() + 100, 0x33);
   testsupport::WriteBytes(path, longer);
-  EXPECT_FALSE(ch_LoadData(*target, path));
-  EXPECT_EQ(testsupport::Val(target->radius), 508.0);
+  std::string why;
+  EXPECT_TRUE(ch_LoadData(*target, path, &why));
+  EXPECT_NE(why.find("longer"), std::string::npos) << why;
+  EXPECT_TRUE(Image(*target) == before);
 }
 
 TEST_F(ProjectFile, FlagBytesReadAsTrueOrFalse) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/FileIO.h"
 #include "core/Units.h"
 #include "post/Mac.h"
 #include "tests/support/FileLimit.h"
@@ -77,12 +78,19 @@ TEST_F(MachineFile, ForeignShortOrLongFiles) {
   ASSERT_FALSE(mac_Save());
   auto bytes = testsupport::ReadBytes(File());
 
+  // A file of another version is held back: the next save leaves it as it is until the user
+  // agrees to replace it.
   auto v1 = bytes;
   v1[0] = 1;
   testsupport::WriteBytes(File(), v1);
-  EXPECT_TRUE(mac_Load());
+  std::string problem;
+  EXPECT_TRUE(mac_Load(&problem));
+  EXPECT_NE(problem.find("version word 1"), std::string::npos) << problem;
   EXPECT_STREQ(mac.macHeader, MAC_DEFAULT_HEADER);
-  ASSERT_FALSE(mac_Save());  // the next save replaces it with version 2
+  EXPECT_TRUE(mac_Save());
+  EXPECT_EQ(testsupport::ReadBytes(File()), v1);
+  div_ReleaseFile(File());
+  ASSERT_FALSE(mac_Save());
   EXPECT_EQ(testsupport::ReadBytes(File())[0], 2);
 
   std::memset(&mac, 0, sizeof mac);
@@ -93,11 +101,13 @@ TEST_F(MachineFile, ForeignShortOrLongFiles) {
   EXPECT_EQ(testsupport::Val(mac.reserved2[0]),
             0x44);  // a short file does not leak into the record
 
+  div_ReleaseFile(File());
   auto longer = bytes;
   longer.resize(bytes.size() + 100, 0x66);
   testsupport::WriteBytes(File(), longer);
-  EXPECT_FALSE(mac_Load());
-  EXPECT_STREQ(mac.macHeader, "CUSTOM");
+  EXPECT_TRUE(mac_Load());
+  EXPECT_STREQ(mac.macHeader, MAC_DEFAULT_HEADER);
+  div_ReleaseFile(File());
 }
 
 TEST_F(MachineFile, EmptyHeaderIsASingleNul) {

@@ -160,7 +160,8 @@ TEST_F(MachineFiles, ShippedMachinesAreFoundAndLoaded) {
   EXPECT_EQ(mac.reserved1[0], 7);
   testsupport::WriteText(tmp_.File("bad.MAC"), "short");
   EXPECT_TRUE(mac_UseMachineFile(tmp_.File("bad.MAC"), &error));
-  EXPECT_NE(error.find("is not a machine file"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot be used as a machine file: it is 5 bytes long"), std::string::npos)
+      << error;
   EXPECT_EQ(std::string(mac.macTail), WithCrLf(ReadText(SourcePath("machines/LinuxCNC.tail"))));
   mac_Default(mac);
 }

@@ -241,7 +241,9 @@ TEST(TimeEstimate, BlockRateFromSettingsAndInTheDescription) {
   EXPECT_DOUBLE_EQ(te_MachineMotion().maxBlockRate, 250.0);
   reg_Set(kRegMaxBlockRate, -5.0);
   EXPECT_DOUBLE_EQ(te_MachineMotion().maxBlockRate, 0.0);
+  EXPECT_NE(te_SettingsProblem().find("Machine.MaxBlockRate = -5 is outside"), std::string::npos);
   reg_Set(kRegMaxBlockRate, 0.0);
+  EXPECT_EQ(te_SettingsProblem(), "");
 
   MACHINE_MOTION m = kMachine;
   m.maxBlockRate = 50.0;

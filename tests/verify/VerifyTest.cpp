@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/Base.h"
+#include "tests/support/RefDistance.h"
 #include "verify/DeviationMap.h"
 #include "verify/Verify.h"
 
@@ -154,6 +155,41 @@ TEST(Verify, PostCheckNamesTheRapidThatTouchesTheBlock) {
             "line 3: a rapid move touches the raw block");
   EXPECT_EQ(check(PP_PROGRAM{"a.NC", "G0X0Y0\r\nG0Z150\r\n", 120.0, ""}),
             "line 1: the tool moves over at a height that is not known (it must climb first)");
+}
+
+}  // namespace
+
+namespace {
+
+// A move of kilometres typed by hand is measured where it crosses the block, exactly.
+TEST(Verify, AMoveFromFarAwayIsMeasuredWhereItCrossesTheBlock) {
+  const VERIFY_REPORT r = Check("G0 Z30\nG0 X99999999999 Y0\nG1 Z12\nX-99999 Y0\nG0 Z30\n");
+  EXPECT_EQ(r.deepestCut.line, 4);
+  EXPECT_NEAR(r.deepestCut.depth, 8.0, 1e-3);  // from the block top at 20 down to 12
+  EXPECT_LT(r.gouge.depth, 0.0);               // 2 mm clear of the plate
+}
+
+}  // namespace
+
+namespace {
+
+// The exact segment-to-triangle distance against points sampled along the segment.
+TEST(Verify, SegmentTriangleDistanceMatchesSampling) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  for (int trial = 0; trial < 300; ++trial) {
+    const VERIFY_TRI t{CVec3(u(rng), u(rng), u(rng)), CVec3(u(rng), u(rng), u(rng)),
+                       CVec3(u(rng), u(rng), u(rng))};
+    CVec3 a(u(rng), u(rng), u(rng)), b(u(rng), u(rng), u(rng));
+    if (trial % 3 == 0) b = a + CVec3(0.01 * u(rng), 0.01 * u(rng), 0.01 * u(rng));  // short
+    const double exact = verify_SegmentTriangle(a, b, t);
+    double sampled = 1e300;
+    const int n = 4000;
+    for (int s = 0; s <= n; ++s)
+      sampled = std::min(sampled, testref::PointTriangle(a + (b - a) * (double(s) / n), t));
+    EXPECT_LE(exact, sampled + 1e-9) << trial;
+    EXPECT_GE(exact, sampled - (b - a).Length() / n - 1e-9) << trial;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/commands/MainCommands.h"
 #include "cam/MillingResults.h"
+#include "core/FileIO.h"
+#include "core/FrontEnd.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "model/PrebenchModel.h"
@@ -35,10 +37,20 @@ void MainCommands::popPPPostprocesClick() {
   lastPpFile_ = QString::fromStdString(baseName);
   host_.PpDir() = QFileInfo(chosen).absolutePath();
 
-  // A program whose rapids would touch the raw block is refused, with the line named.
+  // Layers of an earlier run under this name beyond the new set go in the same step, so no
+  // program of another part is left among the new files. A program whose rapids would touch
+  // the raw block is refused, with the line named.
+  const std::vector<std::string> stale =
+      div_StaleNumberedFiles(baseName, ".NC", pp_OutputFiles(results, baseName));
   const PP_OUTCOME out = pp_PostProcess(results, host_.Model().base, baseName, false,
-                                        verify_PostCheck(host_.Model().base));
+                                        verify_PostCheck(host_.Model().base), stale);
   if (out.written.empty()) return;
+  if (!stale.empty() && !out.cancelled) {
+    std::string names;
+    for (const std::string& f : stale) names += "\n" + f;
+    eah_Ask("These layer files of an earlier run under the same name were removed:" + names,
+            "Post process", MsgButtons::Ok, MsgIcon::Information, MsgResult::Ok);
+  }
   lastWritten_ = QString::fromStdString(out.written.back());
   const MACHINE_MOTION machine = te_MachineMotion();
   QStringList lines;

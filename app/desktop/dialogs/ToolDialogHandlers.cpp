@@ -21,6 +21,7 @@
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpDown.h"
 #include "cam/Cnc.h"
+#include "core/FileIO.h"
 #include "core/FrontEnd.h"
 #include "core/Units.h"
 #include "post/Mac.h"
@@ -400,6 +401,8 @@ void TfrmTool::sbImportClick() {
 
 void TfrmTool::sbDefaultClick() {
   ApplyOk();
+  // The user's own choice: a default tool file held back as unusable may now be replaced.
+  div_ReleaseFile(Cnc::DefaultFileName());
   if (cnc.SaveCncParmAsDefault()) eah_Message("Can't write file to disk!");
   setWindowTitle("Tool parameters: " +
                  dlg_FileNamePart(FieldText(cnc.fileName, sizeof cnc.fileName)));

@@ -1,13 +1,13 @@
 #include "app/desktop/dialogs/UpdateCheck.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "core/FileIO.h"
 #include "core/FrontEnd.h"
 #include "core/Reg.h"
 #include "core/UpdateVersions.h"
@@ -24,6 +25,9 @@ namespace {
 
 QList<QSslCertificate> g_extraCa;
 int g_timeoutMs = 20000;
+// The whole package download, however steadily the server sends: half an hour is enough for
+// the package over a slow line and ends a server that trickles forever.
+int g_packageDeadlineMs = 30 * 60 * 1000;
 bool g_boxesThroughFrontEnd = false;
 
 // A versions file is a few lines; a server that sends more is not one.
@@ -70,6 +74,7 @@ class UpdateRun : public QObject {
 
   void Start() {
     reply_ = nam_.get(Request(base_.resolved(QUrl("Versions.txt"))));
+    Follow(reply_);
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
       data_ += reply_->readAll();
       if (data_.size() > kMaxVersionsBytes) {
@@ -91,9 +96,9 @@ class UpdateRun : public QObject {
     if (!g_extraCa.isEmpty()) ssl.addCaCertificates(g_extraCa);
     request.setSslConfiguration(ssl);
     request.setTransferTimeout(g_timeoutMs);
-    // Redirects may move to another secure address, never to a plain one.
+    // Each redirect is looked at (Follow): only to https on the host the check started on.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setHeader(
@@ -103,6 +108,28 @@ class UpdateRun : public QObject {
   }
 
   QWidget* Parent() const { return parent_.data(); }
+
+  // Lets the reply follow a redirect only to https on the host and port it started on; any
+  // other ends it, with the reason kept for the message.
+  void Follow(QNetworkReply* reply) {
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& to) {
+      if (to.scheme() != "https") {
+        redirectRefused_ = "Insecure redirect to " + to.toString().toStdString();
+        reply->abort();
+        return;
+      }
+      if (to.host() != base_.host() || to.port(443) != base_.port(443)) {
+        redirectRefused_ = "Redirect to another host (" + to.host().toStdString() + ") refused";
+        reply->abort();
+        return;
+      }
+      emit reply->redirectAllowed();
+    });
+  }
+
+  std::string ReplyError(QNetworkReply* reply) const {
+    return redirectRefused_.empty() ? reply->errorString().toStdString() : redirectRefused_;
+  }
 
   void Finish() {
     if (reply_) reply_->deleteLater();
@@ -115,7 +142,7 @@ class UpdateRun : public QObject {
     if (reply_->isOpen()) data_ += reply_->readAll();
     const bool ok = reply_->error() == QNetworkReply::NoError && !tooLarge_;
     const std::string reason =
-        tooLarge_ ? std::string("the file is too large") : reply_->errorString().toStdString();
+        tooLarge_ ? std::string("the file is too large") : ReplyError(reply_);
     reply_->deleteLater();
     reply_ = nullptr;
     if (!ok) {
@@ -145,6 +172,16 @@ class UpdateRun : public QObject {
     if (Box(Parent(), question, "VORN Base v" + upg_VersionText(listed) + " available",
             MsgButtons::OkCancel, MsgIcon::Information) != MsgResult::Ok)
       return Finish();
+    if (listed.sha256.empty()) {
+      // Without the published checksum a changed or damaged package could not be told from
+      // the release: it is not fetched at all.
+      Box(Parent(),
+          std::string(kInstallFailed) +
+              "\n\nThe list of releases gives no SHA-256 checksum for this package, so it "
+              "cannot be verified and is not downloaded.",
+          "Error Message", MsgButtons::Ok, MsgIcon::Error);
+      return Finish();
+    }
     StartPackage(listed);
   }
 
@@ -153,20 +190,30 @@ class UpdateRun : public QObject {
     const QString name = QString::fromStdString(upg_PackageFileName(listed));
     if (folder.isEmpty() || !QDir().mkpath(folder)) return PackageFailed();
     packagePath_ = QDir(folder).filePath(name);
-    // Written beside its final name and moved there only when complete.
-    file_ = std::make_unique<QSaveFile>(packagePath_);
-    if (!file_->open(QIODevice::WriteOnly)) return PackageFailed();
+    expectedSha256_ = listed.sha256;
+    // Through the program's one writer: beside its final name, in place only when complete
+    // and verified.
+    file_ = std::make_unique<AtomicFile>();
+    if (!file_->Open(packagePath_.toStdString())) return PackageFailed(file_->Error());
 
     fe_Get().StatusShow("Downloading VORN Base v" + upg_VersionText(listed), 100);
     reply_ = nam_.get(Request(base_.resolved(QUrl(name))));
+    Follow(reply_);
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
       const QByteArray chunk = reply_->readAll();
       written_ += chunk.size();
-      if (written_ > kMaxPackageBytes || file_->write(chunk) != chunk.size()) {
+      hash_.addData(chunk);
+      if (written_ > kMaxPackageBytes ||
+          !file_->Write(chunk.constData(), static_cast<size_t>(chunk.size()))) {
         writeFailed_ = true;
         reply_->abort();
       }
     });
+    connect(&deadline_, &QTimer::timeout, reply_, [this] {
+      timedOut_ = true;
+      reply_->abort();
+    });
+    deadline_.start(g_packageDeadlineMs);
     connect(reply_, &QNetworkReply::downloadProgress, this, [](qint64 got, qint64 total) {
       if (total > 0) fe_Get().StatusSet(static_cast<int>(got * 100 / total));
     });
@@ -174,13 +221,29 @@ class UpdateRun : public QObject {
   }
 
   void PackageDone() {
+    deadline_.stop();
     fe_Get().StatusHide();
     const QByteArray rest = reply_->isOpen() ? reply_->readAll() : QByteArray();
-    if (!rest.isEmpty() && file_->write(rest) != rest.size()) writeFailed_ = true;
+    hash_.addData(rest);
+    if (!rest.isEmpty() && !file_->Write(rest.constData(), static_cast<size_t>(rest.size())))
+      writeFailed_ = true;
     const bool ok = reply_->error() == QNetworkReply::NoError && !writeFailed_;
+    std::string reason;
+    if (timedOut_)
+      reason = "the download did not finish within " + std::to_string(g_packageDeadlineMs / 1000) +
+               " seconds";
+    else if (writeFailed_)
+      reason = file_->Failed() ? file_->Error() : "the package is too large";
+    else if (!ok)
+      reason = ReplyError(reply_);
     reply_->deleteLater();
     reply_ = nullptr;
-    if (!ok || !file_->commit()) return PackageFailed();
+    if (!ok) return PackageFailed(reason);
+    if (hash_.result().toHex().toStdString() != expectedSha256_)
+      return PackageFailed(
+          "the downloaded package does not match the SHA-256 checksum published for it; it "
+          "was discarded");
+    if (!file_->Commit()) return PackageFailed(file_->Error());
     file_.reset();
     // The desktop's handler for packages is the package installer; it asks the user itself.
     if (!fe_Get().OpenDocument(packagePath_.toStdString()))
@@ -191,10 +254,11 @@ class UpdateRun : public QObject {
     Finish();
   }
 
-  void PackageFailed() {
-    if (file_) file_->cancelWriting();
+  void PackageFailed(const std::string& reason = std::string()) {
+    if (file_) file_->Abandon();
     file_.reset();
-    Box(Parent(), kInstallFailed, "Error Message", MsgButtons::Ok, MsgIcon::Error);
+    Box(Parent(), reason.empty() ? std::string(kInstallFailed) : kInstallFailed + ("\n\n" + reason),
+        "Error Message", MsgButtons::Ok, MsgIcon::Error);
     Finish();
   }
 
@@ -207,9 +271,13 @@ class UpdateRun : public QObject {
   QByteArray data_;
   bool tooLarge_ = false;
   bool writeFailed_ = false;
+  bool timedOut_ = false;
   qint64 written_ = 0;
   QString packagePath_;
-  std::unique_ptr<QSaveFile> file_;
+  std::string expectedSha256_;
+  std::string redirectRefused_;
+  QCryptographicHash hash_{QCryptographicHash::Sha256};
+  std::unique_ptr<AtomicFile> file_;
 };
 
 QPointer<UpdateRun> g_run;
@@ -247,5 +315,7 @@ void update_TrustAlsoForTests(const QList<QSslCertificate>& certificates) {
 }
 
 void update_SetTimeoutForTests(int milliseconds) { g_timeoutMs = milliseconds; }
+
+void update_SetPackageDeadlineForTests(int milliseconds) { g_packageDeadlineMs = milliseconds; }
 
 void update_SetBoxesThroughFrontEndForTests(bool on) { g_boxesThroughFrontEnd = on; }

@@ -3,7 +3,10 @@
 // verified) from the address in the setting "UpdateURL", in the background, so neither the
 // silent check at start-up nor the menu command ever holds up the window. A newer release is
 // offered for download into the user's Downloads folder and then handed to the desktop's
-// package installer; this program never runs it itself.
+// package installer; this program never runs it itself. The package must match the SHA-256
+// published beside its entry in the versions file (a release without one is not fetched),
+// redirects are followed only on the host the check started on, and the whole download has
+// a deadline.
 #include <QList>
 #include <QSslCertificate>
 
@@ -26,6 +29,8 @@ bool update_Running();
 void update_TrustAlsoForTests(const QList<QSslCertificate>& certificates);
 // Longest wait for the versions file and longest pause in a package download (default 20 s).
 void update_SetTimeoutForTests(int milliseconds);
+// Longest time for the whole package download (default 30 minutes).
+void update_SetPackageDeadlineForTests(int milliseconds);
 // Shows the boxes through the installed front end (so a recorder can answer them) instead
 // of the plain-text Qt boxes.
 void update_SetBoxesThroughFrontEndForTests(bool on);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +13,17 @@
 
 #include "TriMesh/TriangleMesh.h"
 #include "app/desktop/view/OffscreenRender.h"
+#include "app/desktop/view/PictureFile.h"
 #include "cam/Cnc.h"
+#include "cam/CncFields.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "cam/WorkEstimate.h"
 #include "core/ConsoleFrontEnd.h"
+#include "core/FileIO.h"
 #include "core/Reg.h"
 #include "core/Units.h"
+#include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
 #include "simulation/Simulation.h"
@@ -50,8 +54,10 @@ const char* kUsage =
     "  --force               replace an existing picture\n"
     "\n"
     "Progress goes to stderr. Exit code 0 when the picture was written, 1 when the project\n"
-    "could not be built or drawn or the picture not written, 2 on bad usage. A picture is\n"
-    "written whole or not at all.\n";
+    "could not be built or drawn or the picture not written, 2 on bad usage or an input or\n"
+    "output that cannot be used (a missing or damaged project, tool, settings or view file, a\n"
+    "value out of range, a picture that exists without --force, a read-only file, a pipe or a\n"
+    "folder as output). A picture is written whole or not at all.\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "vornbase --render: %s\n", message.c_str());
@@ -137,15 +143,40 @@ int Parse(int argc, char** argv, OPTIONS& o) {
   return 0;
 }
 
-bool BuildModel(CPrebenchModel& model, const std::string& path, std::string& error) {
+// Why a file of the application folder that was loaded cannot be used, or "": the
+// built-in values in its place would change the picture without a word.
+std::string AppFileProblem(const std::string& path, const char* what) {
+  const std::string why = div_WhyHeld(path);
+  if (why.empty()) return why;
+  return std::string("the ") + what + " '" + path + "' cannot be used: " + why +
+         "; repair or remove it";
+}
+
+// Reads the project with the checks of the command line: the file, its ranges and choices,
+// and the default tool. Returns 0, or the exit code with the message in `error`.
+int ReadProject(CPrebenchModel& model, const std::string& path, std::string& error) {
   cnc.LoadCncParmDefaults();
+  error = AppFileProblem(Cnc::DefaultFileName(), "default tool file");
+  if (error.empty()) error = cnc_CheckValues(cnc);
+  if (!error.empty()) return 2;
   model.milling.stepOver = cnc.stepOver;
   model.milling.toolRadius = cnc.toolRadius;
   model.milling.cuttingLength = cnc.cuttingLength;
-  if (model.Open(path)) {
-    error = "cannot read project '" + path + "' (missing, unreadable or not a project file)";
-    return false;
+  std::string why;
+  model.ReleaseMeshes();
+  if (ch_LoadData(model.base, path, &why)) {
+    error = "cannot read project '" + path + "': " + why;
+    return 2;
   }
+  why = field_CheckRanges(&model.base, base_Fields());
+  if (!why.empty()) {
+    error = "project '" + path + "': " + why;
+    return 2;
+  }
+  return 0;
+}
+
+bool BuildModel(CPrebenchModel& model, const std::string& path, std::string& error) {
   // As on opening in the window: record into the form, form back through the input rules.
   PREBENCH_INPUT input = model.SetData(true);
   if (model.InputChanged(&input) != MODEL_REBUILD::Rebuilt) {
@@ -176,11 +207,11 @@ int render_Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!o.force && QFileInfo::exists(QString::fromStdString(o.output)))
-    return Fail("'" + o.output + "' exists; use --force to replace it");
-  const QFileInfo outInfo(QString::fromStdString(o.output));
-  if (!outInfo.absoluteDir().exists())
-    return Fail("output folder '" + outInfo.absolutePath().toStdString() + "' does not exist");
+  // The command line's refusals, before any work: the project or theme itself, a pipe, a
+  // folder, a read-only file, an existing picture without --force, a missing folder.
+  if (const std::string why = div_WhyNotOutput(o.output, {o.project, o.theme}, o.force);
+      !why.empty())
+    return Usage(why);
 
   // Without an X display the offscreen platform draws (it needs no window system).
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -194,12 +225,21 @@ int render_Main(int argc, char** argv) {
   fe_Install(&console);
   div_SetStartAppFilePath(argv[0]);
   if (!o.appDir.empty()) div_SetAppFolder(o.appDir);
+  if (const std::string why = div_AppFolderProblem(); !why.empty())
+    return Usage(why + "; nothing was read or written");
   reg_Init();
+  std::string error = AppFileProblem(div_GetAppFolderFileName(".SETTINGS"), "settings file");
+  if (!error.empty()) return Usage(error);
 
   // The view as the program starts it: view file (or theme), shaded, orthographic.
-  View_Load(o.theme.empty() ? View_FileName() : o.theme);
-  if (!o.theme.empty() && std::strncmp(View.fileId, "INFO", 4) != 0)
-    return Fail("cannot read theme '" + o.theme + "'");
+  std::string why;
+  if (!o.theme.empty() && View_Load(o.theme, &why))
+    return Usage("cannot read theme '" + o.theme + "': " + why);
+  if (o.theme.empty()) {
+    View_Load(View_FileName());
+    error = AppFileProblem(View_FileName(), "view file");
+    if (!error.empty()) return Usage(error);
+  }
   View_StartState(View);
   View.perspective = 0;
   View.renderMode = o.noSurfaces ? 0 : VIEW_RENDER_SURFACES;
@@ -207,7 +247,7 @@ int render_Main(int argc, char** argv) {
   if (o.points) View.showPathPoints = 1;
 
   auto model = std::make_unique<CPrebenchModel>();
-  std::string error;
+  if (ReadProject(*model, o.project, error) != 0) return Usage(error);
   std::fprintf(stderr, "vornbase --render: building %s\n", o.project.c_str());
   if (!BuildModel(*model, o.project, error)) return Fail(error);
 
@@ -215,6 +255,10 @@ int render_Main(int argc, char** argv) {
   std::unique_ptr<CTriangleMesh> simulation;
   CTriangleMesh* simulationPtr = nullptr;
   if (o.paths) {
+    // A tool path that would not fit in memory is refused before it starts, as by the
+    // command line's mill.
+    error = mill_WorkTooLarge(model->base, cnc);
+    if (!error.empty()) return Fail(error);
     std::fprintf(stderr, "vornbase --render: calculating the milling\n");
     if (mill_Calculate(results, model->base, model->base.scallops) || !results.HasPaths())
       return Fail("the tool path could not be calculated (or was aborted)");
@@ -255,10 +299,9 @@ int render_Main(int argc, char** argv) {
   const QImage image = renderer.Render(scene);
   if (image.isNull()) return Fail("the picture could not be read back");
 
-  // Written beside the target and renamed over it: never a half-written picture.
-  QSaveFile file(QString::fromStdString(o.output));
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-    return Fail("cannot write '" + o.output + "'");
+  // Through the program's one writer: never a half-written picture, and the same refusals
+  // as every other output.
+  if (!pic_SavePng(image, o.output, error)) return Fail(error);
   std::printf("%s\n", o.output.c_str());
   fe_Install(nullptr);
   return 0;

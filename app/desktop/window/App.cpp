@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 #include "app/desktop/frontend/QtFrontEnd.h"
+#include "app/desktop/view/PictureFile.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
+#include "core/FileIO.h"
 #include "core/FrontEnd.h"
 #include "core/Units.h"
 
@@ -63,7 +66,18 @@ int app_Run(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
   const QString screenshot = TakeScreenshotOption(args);
-  if (!screenshot.isEmpty()) frontEnd.SetUnattended(true);
+  if (!screenshot.isEmpty()) {
+    // Refused before the window starts, as the command line refuses its outputs: a pipe
+    // (which would block the grab forever), a folder, a read-only file, the project itself.
+    const std::string why =
+        div_WhyNotOutput(screenshot.toStdString(), {args.join(' ').toStdString()}, true);
+    if (!why.empty()) {
+      std::fprintf(stderr, "vornbase --screenshot: %s\n", why.c_str());
+      fe_Install(nullptr);
+      return 2;
+    }
+    frontEnd.SetUnattended(true);
+  }
 
   int rc = 0;
   try {
@@ -74,7 +88,9 @@ int app_Run(int argc, char** argv) {
       // Once the window has its size and the project is open: frame the part, then grab.
       QTimer::singleShot(1500, &window, [&window] { View_ZoomAllModel(); });
       QTimer::singleShot(3000, &window, [&window, screenshot] {
-        const bool failed = !window.grab().save(screenshot, "PNG");
+        std::string error;
+        const bool failed = !pic_SavePng(window.grab().toImage(), screenshot.toStdString(), error);
+        if (failed) std::fprintf(stderr, "vornbase --screenshot: %s\n", error.c_str());
         QApplication::exit(failed ? 1 : 0);
       });
     }

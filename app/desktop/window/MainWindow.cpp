@@ -32,6 +32,8 @@
 #include "app/desktop/window/ViewLinks.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/FileIO.h"
+#include "core/RecordRead.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
@@ -156,20 +158,32 @@ void TfrmMain::FirstActivation() {
 }
 
 void TfrmMain::FormActivate() {
-  if (!args_.isEmpty()) {
-    // A path with blanks split by the shell comes back whole.
-    QString path = args_.join(' ');
-    QFileInfo info(path);
-    if (!info.exists()) path = info.dir().path() + "/";
-    projectFileName_ = path;
-    SetCaption();
-    baseDir_ = QFileInfo(path).absolutePath();
-    Reopen_Insert(path.toStdString());
-    model_->ReleaseMeshes();
-    b_OpenBase(model_->base, path.toStdString());
-    ShowLoadedRecord();
-  }
+  ReportUnusableFiles();
+  // A path with blanks split by the shell comes back whole. A project that cannot be read
+  // is reported and does not lend its name to the defaults shown instead, so that a save
+  // cannot put them over it.
+  if (!args_.isEmpty()) LoadProject(args_.join(' '));
   UpdateCheckAtStart();
+}
+
+void TfrmMain::ReportUnusableFiles() {
+  for (const HELD_FILE& f : div_HeldFiles()) {
+    if (std::find(reported_.begin(), reported_.end(), f.path) != reported_.end()) continue;
+    reported_.push_back(f.path);
+    eah_Message(div_UnusableAppFileText(f.path, f.reason));
+  }
+}
+
+bool TfrmMain::AskToReplaceUnusableFiles() {
+  for (const HELD_FILE& f : div_HeldFiles()) {
+    const MsgResult answer =
+        eah_Ask("The file " + f.path + " could not be used when the program started (" + f.reason +
+                    ") and has been left as it is.\n\nReplace it with the values in use now?",
+                "File left unchanged", MsgButtons::YesNoCancel, MsgIcon::Warning, MsgResult::No);
+    if (answer == MsgResult::Cancel) return false;
+    if (answer == MsgResult::Yes) div_ReleaseFile(f.path);
+  }
+  return true;
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -194,6 +208,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
+  }
+  if (!AskToReplaceUnusableFiles()) {
+    event->ignore();
+    return;
   }
   event->accept();
 }

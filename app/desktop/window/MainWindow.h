@@ -127,6 +127,11 @@ class TfrmMain : public QMainWindow {
   void FormCreate();
   void FormActivate();
   void FormDestroy();
+  // The files of the application folder that could not be used at start, each told once.
+  void ReportUnusableFiles();
+  // At close: asks for each such file whether the current values may replace it. false =
+  // the user cancelled the close.
+  bool AskToReplaceUnusableFiles();
   void ViewActivate();
   // Page builders, in MainWindowPages.cpp.
   void BuildSidePanel();
@@ -201,6 +206,7 @@ class TfrmMain : public QMainWindow {
   bool activated_ = false;
   bool activationDone_ = false;
   bool destroyed_ = false;
+  std::vector<std::string> reported_;  // unusable files already told of
   bool exiting_ = false;
   const QEvent* lastKeyEvent_ = nullptr;  // the key press handled last (see eventFilter)
   quint64 lastKeyTime_ = 0;

@@ -5,11 +5,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <cstring>
+#include <memory>
 
 #include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "app/desktop/window/RecentFiles.h"
 #include "core/FrontEnd.h"
+#include "model/BaseFields.h"
 #include "model/PrebenchModel.h"
 
 namespace {
@@ -69,14 +72,17 @@ void TfrmMain::ShowLoadedRecord() {
 }
 
 void TfrmMain::LoadProject(const QString& path) {
-  model_->ReleaseMeshes();
-  if (b_OpenBase(model_->base, Utf8(path))) {
-    // The record is as it was; the meshes come back with the rebuild.
-    eah_Message("The prebench file " + Utf8(path) +
-                " could not be opened (missing, unreadable or not a prebench file).");
-    ShowLoadedRecord();
+  // Read and checked aside first: a file that cannot be used leaves the record as it was.
+  auto read = std::make_unique<BASE>();
+  std::string why;
+  if (!ch_LoadData(*read, Utf8(path), &why)) why = field_CheckRanges(read.get(), base_Fields());
+  if (!why.empty()) {
+    eah_Message("The prebench file " + Utf8(path) + " could not be opened: " + why + ".");
     return;
   }
+  model_->ReleaseMeshes();
+  std::memcpy(static_cast<void*>(&model_->base), static_cast<const void*>(read.get()),
+              sizeof(BASE));
   projectFileName_ = path;
   SetCaption();
   baseDir_ = QFileInfo(path).absolutePath();
