@@ -235,17 +235,27 @@ void CuttingMoves(const std::vector<DCRV3>& path, size_t first, size_t end) {
     return;
   }
   // Arcs are fitted to the lines as they would be written, so they keep the tolerance to
-  // what the line program would cut, rounding included.
+  // what the line program would cut, rounding included. Points the lines would pass over (no
+  // axis moves) are left out, so every arc starts where the controller stands.
+  std::vector<size_t> kept{first};
   std::vector<CVec3> written;
   written.reserve(end - first);
-  for (size_t k = first; k < end; ++k)
-    written.emplace_back(Written(path[k].x), Written(path[k].y), Written(path[k].z));
+  written.emplace_back(Written(path[first].x), Written(path[first].y), Written(path[first].z));
+  for (size_t k = first + 1; k < end; ++k) {
+    const DCRV3& a = path[kept.back()];
+    const DCRV3& b = path[k];
+    if (std::fabs(a.x - b.x) <= kSame && std::fabs(a.y - b.y) <= kSame &&
+        std::fabs(a.z - b.z) <= kSame)
+      continue;
+    kept.push_back(k);
+    written.emplace_back(Written(b.x), Written(b.y), Written(b.z));
+  }
   ARC_RULES rules;
   rules.tolerance = w.arcTolerance;
   rules.unit = Metric ? 1.0 : 25.4;
   rules.centreDecimals = Metric ? 4 : 5;
   for (const ARC_PIECE& piece : arc_Fit(written, rules)) {
-    const DCRV3& p = path[first + piece.end];
+    const DCRV3& p = path[kept[piece.end]];
     if (piece.arc) {
       ArcMove(p, piece);
     } else {

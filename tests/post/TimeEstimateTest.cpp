@@ -237,6 +237,9 @@ TEST(TimeEstimate, BlockRateSetsTheShortestMoveTime) {
 }
 
 TEST(TimeEstimate, BlockRateFromSettingsAndInTheDescription) {
+  // Other tests may leave unusable machine values behind.
+  reg_Set(kRegRapidRate, MACHINE_MOTION{}.rapidRate);
+  reg_Set(kRegAcceleration, MACHINE_MOTION{}.acceleration);
   reg_Set(kRegMaxBlockRate, 250.0);
   EXPECT_DOUBLE_EQ(te_MachineMotion().maxBlockRate, 250.0);
   reg_Set(kRegMaxBlockRate, -5.0);
