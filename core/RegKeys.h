@@ -16,6 +16,8 @@ inline constexpr const char* ScallopsU = "Scallops.U";  // double: custom scallo
 inline constexpr const char* ScallopsV = "Scallops.V";  // double: custom scallop size across, mm
 inline constexpr const char* TrimEdges = "Triangulate.TrimEdges";  // flag
 inline constexpr const char* Robust = "Triangulation.Robust";      // flag
+// double: mm within which cutting moves are written as arcs; 0 (the default) = lines only.
+inline constexpr const char* ArcTolerance = "Machine.ArcTolerance";
 
 // "CustomColorA" .. "CustomColorP": the colour dialog's 16 custom colours.
 inline constexpr int CustomColorCount = 16;

@@ -58,6 +58,23 @@ bool SplitWords(const std::string& raw, std::vector<WORD>& words, std::string& b
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     ++i;
     while (i < n && (raw[i] == ' ' || raw[i] == '\t')) ++i;
+    // A machine file may compute the tolerance of path control in the controller's own
+    // expression language ("G64 P[...]"); it moves nothing, so its value need not be known.
+    if ((letter == 'P' || letter == 'Q') && i < n && raw[i] == '[') {
+      int depth = 0;
+      size_t e = i;
+      for (; e < n; ++e) {
+        if (raw[e] == '[') ++depth;
+        if (raw[e] == ']' && --depth == 0) break;
+      }
+      if (e >= n) {
+        bad = std::string("'") + letter + "' with an expression without its closing ']'";
+        return false;
+      }
+      words.push_back({letter, kNaN});
+      i = e + 1;
+      continue;
+    }
     // A plain decimal: sign, digits and one point (no exponent, hex or "inf").
     size_t e = i;
     if (e < n && (raw[e] == '+' || raw[e] == '-')) ++e;
@@ -174,6 +191,7 @@ bool gc_ReadProgram(const std::string& text, GC_PROGRAM& program, std::string& e
         case 'H':
         case 'D':
         case 'P':
+        case 'Q':
         case 'O': break;
         default:
           error = LineError(line, CodeText(w.letter, v) + " cannot be followed");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include "core/RegKeys.h"
 #include "core/Units.h"
 #include "model/Base.h"
+#include "post/ArcFit.h"
 #include "post/Mac.h"
 
 namespace {
@@ -32,7 +34,8 @@ struct Writer {
   std::unique_ptr<AtomicFile> file;
   std::string failure;  // a value that could not be written
   double lastX = kUnwritten, lastY = kUnwritten, lastZ = kUnwritten;
-  bool lastRapid = false;
+  // The modal motion word in force: 0 rapid, 1 line, 2 and 3 arcs.
+  int lastMotion = 1;
   double feed = 0.0;
   double lastFeed = kNoFeed;
   double plungeFeed = 0.0;
@@ -40,7 +43,11 @@ struct Writer {
   double zBottom = 0.0, zTop = 0.0;
   // Top of the raw block the file mills: rapids stay above it as well as above the part.
   double stockTop = -1e300;
+  double arcTolerance = 0.0;  // mm; 0 writes every cutting move as a line
 } w;
+
+// NaN: the setting decides.
+double g_arcOverride = std::numeric_limits<double>::quiet_NaN();
 
 // Lines end with CR LF whatever the platform's text mode does.
 void PutLine(const std::string& text) {
@@ -82,6 +89,7 @@ void Begin(const std::string& title) {
   w.active = true;
   w.plungeFeed = cnc.plungeFeed;
   w.stockTop = -1e300;
+  w.arcTolerance = pp_ArcTolerance();
   PutLine("(" + title + ")");
   PutLine("S" + Number("%.0f", cnc.spindleSpeed));
   PutLine(Metric ? "G21 (METRIC)" : "G20 (IMPERIAL)");
@@ -124,25 +132,11 @@ void pp_WriteText(const std::string& text) {
   if (!text.empty() && text.back() != '\n') w.text += "\r\n";
 }
 
-void pp_Move(bool rapid, double x, double y, double z) {
-  if (!w.active) return;
-  if (std::fabs(x - w.lastX) <= kSame && std::fabs(y - w.lastY) <= kSame &&
-      std::fabs(z - w.lastZ) <= kSame) {
-    return;
-  }
-  std::string line;
-  if (rapid) {
-    line = "G0";
-    w.lastRapid = true;
-  } else if (w.lastRapid) {
-    line = "G1";
-    w.lastRapid = false;
-  }
-  if (std::fabs(x - w.lastX) > kSame) line += Axis('X', x);
-  if (std::fabs(y - w.lastY) > kSame) line += Axis('Y', y);
-  if (std::fabs(z - w.lastZ) > kSame) line += Axis('Z', z);
+namespace {
 
-  if (x == w.lastX && y == w.lastY && z < w.lastZ) {
+// The feed of a cutting move ending at z, or of a plunge; the word when it is to be written.
+std::string FeedWord(bool rapid, bool plunge, double z) {
+  if (plunge) {
     w.feed = w.plungeFeed;
   } else if (w.type == PT_Perimeter || w.zTop == w.zBottom) {
     w.feed = cnc.maxFeed;
@@ -153,29 +147,129 @@ void pp_Move(bool rapid, double x, double y, double z) {
     w.feed =
         std::clamp(w.feed, std::min(cnc.minFeed, cnc.maxFeed), std::max(cnc.minFeed, cnc.maxFeed));
   }
-  if (!rapid && std::fabs(w.feed - w.lastFeed) >= 10.0) {
-    char buf[64];
-    if (!(std::fabs(w.feed) < kLargestNumber)) {
-      w.failure = "a feed is not a finite number of at most ten digits";
-      buf[0] = '\0';
-    } else if (Metric) {
-      std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(w.feed));
-    } else {
-      std::snprintf(buf, sizeof buf, "F%.1f", w.feed / 25.4);
-    }
-    line += buf;
-    w.lastFeed = w.feed;
+  if (rapid || std::fabs(w.feed - w.lastFeed) < 10.0) return {};
+  char buf[64];
+  if (!(std::fabs(w.feed) < kLargestNumber)) {
+    w.failure = "a feed is not a finite number of at most ten digits";
+    buf[0] = '\0';
+  } else if (Metric) {
+    std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(w.feed));
+  } else {
+    std::snprintf(buf, sizeof buf, "F%.1f", w.feed / 25.4);
   }
+  w.lastFeed = w.feed;
+  return buf;
+}
+
+// The axes that change, as a motion line writes them.
+std::string AxisWords(double x, double y, double z) {
+  std::string words;
+  if (std::fabs(x - w.lastX) > kSame) words += Axis('X', x);
+  if (std::fabs(y - w.lastY) > kSame) words += Axis('Y', y);
+  if (std::fabs(z - w.lastZ) > kSame) words += Axis('Z', z);
+  return words;
+}
+
+}  // namespace
+
+void pp_Move(bool rapid, double x, double y, double z) {
+  if (!w.active) return;
+  if (std::fabs(x - w.lastX) <= kSame && std::fabs(y - w.lastY) <= kSame &&
+      std::fabs(z - w.lastZ) <= kSame) {
+    return;
+  }
+  std::string line;
+  if (rapid) {
+    line = "G0";
+    w.lastMotion = 0;
+  } else if (w.lastMotion != 1) {
+    line = "G1";
+    w.lastMotion = 1;
+  }
+  line += AxisWords(x, y, z);
+  line += FeedWord(rapid, x == w.lastX && y == w.lastY && z < w.lastZ, z);
   PutLine(line);
   w.lastX = x;
   w.lastY = y;
   w.lastZ = z;
 }
 
+double pp_ArcTolerance() {
+  const double t = std::isnan(g_arcOverride) ? reg_Get(regkey::ArcTolerance, 0.0) : g_arcOverride;
+  if (!std::isfinite(t) || t <= 0.0) return 0.0;
+  return std::min(t, kMaxArcTolerance);
+}
+
+void pp_SetArcTolerance(double mm) { g_arcOverride = mm; }
+
+namespace {
+
+// A coordinate as the controller reads it back from the file, in mm.
+double Written(double mm) {
+  const double unit = Metric ? 1.0 : 25.4;
+  return std::strtod(Number(Metric ? "%.2f" : "%.4f", mm / unit).c_str(), nullptr) * unit;
+}
+
+// An arc from where the tool stands to p, around the start plus (i, j).
+void ArcMove(const DCRV3& p, const ARC_PIECE& arc) {
+  const int code = arc.ccw ? 3 : 2;
+  std::string line;
+  if (w.lastMotion != code) line = code == 3 ? "G3" : "G2";
+  w.lastMotion = code;
+  line += AxisWords(p.x, p.y, p.z);
+  const double unit = Metric ? 1.0 : 25.4;
+  const char* format = Metric ? "%.4f" : "%.5f";
+  line += "I" + Number(format, arc.i / unit) + "J" + Number(format, arc.j / unit);
+  line += FeedWord(false, false, p.z);
+  PutLine(line);
+  w.lastX = p.x;
+  w.lastY = p.y;
+  w.lastZ = p.z;
+}
+
+// The cutting moves of a sub-curve after the plunge to its first point: lines, or lines and
+// arcs when arcs are fitted.
+void CuttingMoves(const std::vector<DCRV3>& path, size_t first, size_t end) {
+  if (w.arcTolerance <= 0.0 || end - first < 3) {
+    for (size_t k = first + 1; k < end; ++k) pp_Move(false, path[k].x, path[k].y, path[k].z);
+    return;
+  }
+  // Arcs are fitted to the lines as they would be written, so they keep the tolerance to
+  // what the line program would cut, rounding included. Points the lines would pass over (no
+  // axis moves) are left out, so every arc starts where the controller stands.
+  std::vector<size_t> kept{first};
+  std::vector<CVec3> written;
+  written.reserve(end - first);
+  written.emplace_back(Written(path[first].x), Written(path[first].y), Written(path[first].z));
+  for (size_t k = first + 1; k < end; ++k) {
+    const DCRV3& a = path[kept.back()];
+    const DCRV3& b = path[k];
+    if (std::fabs(a.x - b.x) <= kSame && std::fabs(a.y - b.y) <= kSame &&
+        std::fabs(a.z - b.z) <= kSame)
+      continue;
+    kept.push_back(k);
+    written.emplace_back(Written(b.x), Written(b.y), Written(b.z));
+  }
+  ARC_RULES rules;
+  rules.tolerance = w.arcTolerance;
+  rules.unit = Metric ? 1.0 : 25.4;
+  rules.centreDecimals = Metric ? 4 : 5;
+  for (const ARC_PIECE& piece : arc_Fit(written, rules)) {
+    const DCRV3& p = path[kept[piece.end]];
+    if (piece.arc) {
+      ArcMove(p, piece);
+    } else {
+      pp_Move(false, p.x, p.y, p.z);
+    }
+  }
+}
+
+}  // namespace
+
 int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>& path) {
   if (!w.active) return 0;
   w.lastX = w.lastY = w.lastZ = kUnwritten;
-  w.lastRapid = false;
+  w.lastMotion = 1;
   w.lastFeed = kNoFeed;
   w.type = type;
   w.zBottom = zBottom;
@@ -185,15 +279,17 @@ int pp_Path(PATHTYPE type, double zBottom, double zTop, const std::vector<DCRV3>
                                              : "CHANNEL MILLING";
   PutLine(std::string("(") + comment + ")");
   const double safeZ = std::max(zTop, w.stockTop) + cnc.safetyHeight;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const DCRV3& p = path[i];
+  for (size_t i = 0; i < path.size();) {
     // A sub-curve starts at every CRV_SUBCRV point; the path's first point always starts one.
     // The tool climbs where it is before it moves over: the header may leave it anywhere.
-    if (i == 0 || (p.flag & CRV_SUBCRV)) {
-      pp_Move(true, w.lastX, w.lastY, safeZ);
-      pp_Move(true, p.x, p.y, safeZ);
-    }
+    size_t end = i + 1;
+    while (end < path.size() && !(path[end].flag & CRV_SUBCRV)) ++end;
+    const DCRV3& p = path[i];
+    pp_Move(true, w.lastX, w.lastY, safeZ);
+    pp_Move(true, p.x, p.y, safeZ);
     pp_Move(false, p.x, p.y, p.z);
+    CuttingMoves(path, i, end);
+    i = end;
   }
   pp_Move(true, w.lastX, w.lastY, safeZ);
   return 0;

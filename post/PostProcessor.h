@@ -33,6 +33,19 @@ void pp_WriteText(const std::string& text);
 // Writes one motion line (nothing when the position does not change).
 void pp_Move(bool rapid, double x, double y, double z);
 
+// Arc fitting: runs of cutting moves within this many mm of an arc in the XY plane are
+// written as one G2/G3 with I J. Never more than kMaxArcTolerance: the milling keeps the
+// ball that close to the part's own bound on cuts into it.
+inline constexpr double kMaxArcTolerance = 0.01;
+// Below this the rounding of the written centre alone uses up the tolerance.
+inline constexpr double kMinArcTolerance = 0.001;
+inline constexpr double kDefaultArcTolerance = 0.005;
+// The tolerance the files are written with: the one set for the run, else the setting
+// Machine.ArcTolerance; 0 = no arcs.
+double pp_ArcTolerance();
+// Sets the tolerance for the files written from now on (mm, 0 = no arcs, NaN = the setting).
+void pp_SetArcTolerance(double mm);
+
 // The name the files are built from: the chosen file name without its extension.
 std::string pp_BaseName(const std::string& chosenFile);
 // After the save dialog: stores the extension setting ("NC") and the folder of the chosen

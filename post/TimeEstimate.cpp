@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "core/Reg.h"
+#include "geometry/Vec.h"
 
 namespace {
 
 constexpr double kInch = 25.4;
 
+constexpr double kPi = 3.14159265358979323846;
+
 struct Move {
-  double dx = 0.0, dy = 0.0, dz = 0.0;  // mm
-  double length = 0.0;                  // mm
-  double speed = 0.0;                   // mm/s, the move's cruise speed
+  CVec3 startDir, endDir;  // unit tangents where the move starts and ends
+  double length = 0.0;     // mm
+  double speed = 0.0;      // mm/s, the move's cruise speed
   bool rapid = false;
 };
 
@@ -79,13 +82,21 @@ double MoveTime(double length, double v0, double v1, double v, double a) {
 // The highest speed through the point between two moves.
 double CornerSpeed(const Move& in, const Move& out) {
   const double cosine =
-      (in.dx * out.dx + in.dy * out.dy + in.dz * out.dz) / (in.length * out.length);
+      in.endDir.x * out.startDir.x + in.endDir.y * out.startDir.y + in.endDir.z * out.startDir.z;
   return std::min(in.speed, out.speed) * std::clamp(cosine, 0.0, 1.0);
 }
 
-double Plan(const std::vector<Move>& moves, double a) {
+struct PlanTime {
+  double seconds = 0.0;
+  double starved = 0.0;
+  int starvedMoves = 0;
+};
+
+// `period`: the shortest time a move can take (one block period), 0 for none.
+PlanTime Plan(const std::vector<Move>& moves, double a, double period) {
+  PlanTime out;
   const size_t n = moves.size();
-  if (n == 0) return 0.0;
+  if (n == 0) return out;
   // Speed at each point between moves; at rest before the first and after the last.
   std::vector<double> v(n + 1, 0.0);
   for (size_t j = 1; j < n; ++j) v[j] = CornerSpeed(moves[j - 1], moves[j]);
@@ -97,9 +108,48 @@ double Plan(const std::vector<Move>& moves, double a) {
   for (size_t j = 0; j < n; ++j) {
     v[j + 1] = std::min(v[j + 1], std::sqrt(v[j] * v[j] + 2.0 * a * moves[j].length));
   }
-  double t = 0.0;
-  for (size_t j = 0; j < n; ++j) t += MoveTime(moves[j].length, v[j], v[j + 1], moves[j].speed, a);
-  return t;
+  for (size_t j = 0; j < n; ++j) {
+    double t = MoveTime(moves[j].length, v[j], v[j + 1], moves[j].speed, a);
+    if (t < period) {
+      out.starved += period - t;
+      ++out.starvedMoves;
+      t = period;
+    }
+    out.seconds += t;
+  }
+  return out;
+}
+
+CVec3 Unit(const CVec3& v) {
+  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0.0 ? v / l : CVec3();
+}
+
+// An arc from `from` to `to` around `centre` (XY), helical when Z changes; false when it is
+// no arc (a centre on the start or end).
+bool ArcMove(const CVec3& from, const CVec3& to, double cx, double cy, bool ccw, Move& m) {
+  const double r0 = std::hypot(from.x - cx, from.y - cy);
+  const double r1 = std::hypot(to.x - cx, to.y - cy);
+  if (!(r0 > 0.0) || !(r1 > 0.0)) return false;
+  const double a0 = std::atan2(from.y - cy, from.x - cx);
+  double sweep = std::atan2(to.y - cy, to.x - cx) - a0;
+  // Controllers run a full circle when the end meets the start.
+  if (ccw) {
+    while (sweep <= 1e-12) sweep += 2.0 * kPi;
+  } else {
+    while (sweep >= -1e-12) sweep -= 2.0 * kPi;
+  }
+  const double plan = std::fabs(sweep) * (r0 + r1) / 2.0;  // length in XY
+  const double dz = to.z - from.z;
+  m.length = std::hypot(plan, dz);
+  const double turn = ccw ? 1.0 : -1.0;
+  auto tangent = [&](const CVec3& p, double r) {
+    const CVec3 along(-(p.y - cy) / r * turn, (p.x - cx) / r * turn, 0.0);
+    return Unit(along * plan + CVec3(0.0, 0.0, dz));
+  };
+  m.startDir = tangent(from, r0);
+  m.endDir = tangent(to, r1);
+  return true;
 }
 
 // The machines the estimate describes: a rapid rate of 1 mm/min to 1000 m/min and an
@@ -107,6 +157,8 @@ double Plan(const std::vector<Move>& moves, double a) {
 // a time that means nothing (negative, infinite).
 constexpr double kRapidLo = 1.0, kRapidHi = 1e6;
 constexpr double kAccelLo = 1.0, kAccelHi = 1e5;
+// Block rates from 1 to 100,000 a second; 0 means no limit.
+constexpr double kBlockLo = 1.0, kBlockHi = 1e5;
 
 bool InRange(double value, double lo, double hi) {
   return std::isfinite(value) && value >= lo && value <= hi;
@@ -124,6 +176,7 @@ MACHINE_MOTION te_MachineMotion() {
   m.rapidRate = Valid(reg_Get(kRegRapidRate, d.rapidRate), d.rapidRate, kRapidLo, kRapidHi);
   m.acceleration =
       Valid(reg_Get(kRegAcceleration, d.acceleration), d.acceleration, kAccelLo, kAccelHi);
+  m.maxBlockRate = Valid(reg_Get(kRegMaxBlockRate, 0.0), 0.0, kBlockLo, kBlockHi);
   return m;
 }
 
@@ -138,6 +191,11 @@ std::string te_SettingsProblem() {
   else if (!InRange(accel, kAccelLo, kAccelHi))
     std::snprintf(text, sizeof text, "setting %s = %g is outside %g..%g mm/s\xc2\xb2",
                   kRegAcceleration, accel, kAccelLo, kAccelHi);
+  else if (const double blocks = reg_Get(kRegMaxBlockRate, 0.0);
+           blocks != 0.0 && !InRange(blocks, kBlockLo, kBlockHi))
+    std::snprintf(text, sizeof text,
+                  "setting %s = %g is outside %g..%g blocks a second (0: no limit)",
+                  kRegMaxBlockRate, blocks, kBlockLo, kBlockHi);
   return text;
 }
 
@@ -152,7 +210,7 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
   bool known[3] = {false, false, false};
   double scale = 1.0;     // mm per program unit
   double feed = -1.0;     // mm/s; negative: none programmed yet (runs at the rapid rate)
-  int motion = 0;         // 0 rapid, 1 feed (arcs run as feed moves along their chord)
+  int motion = 0;         // 0 rapid, 1 line, 2 clockwise arc, 3 counter-clockwise arc
   bool relative = false;  // G91
   double dwell = 0.0;
   std::vector<Move> moves;
@@ -165,11 +223,15 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
     double target[3] = {0.0, 0.0, 0.0};
     bool given[3] = {false, false, false};
     double p = 0.0;
+    double centre[2] = {0.0, 0.0};  // I J: the arc's centre less its start
+    bool hasCentre = false;
     for (const Word& w : words) {
       switch (w.letter) {
         case 'G':
           if (IsCode(w.value, 0)) motion = 0;
-          if (IsCode(w.value, 1) || IsCode(w.value, 2) || IsCode(w.value, 3)) motion = 1;
+          if (IsCode(w.value, 1)) motion = 1;
+          if (IsCode(w.value, 2)) motion = 2;
+          if (IsCode(w.value, 3)) motion = 3;
           if (IsCode(w.value, 4)) isDwell = true;
           if (IsCode(w.value, 20)) scale = kInch;
           if (IsCode(w.value, 21)) scale = 1.0;
@@ -184,6 +246,11 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
           break;
         case 'F': break;  // read below, once the block's unit is known
         case 'P': p = w.value; break;
+        case 'I':
+        case 'J':
+          centre[w.letter - 'I'] = w.value;
+          hasCentre = true;
+          break;
         case 'X':
         case 'Y':
         case 'Z': {
@@ -210,6 +277,8 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
       if (programEnd) break;
       continue;
     }
+    const CVec3 from(pos[0], pos[1], pos[2]);
+    const bool knewXY = known[0] && known[1];
     double delta[3] = {0.0, 0.0, 0.0};
     for (int a = 0; a < 3; ++a) {
       if (!given[a]) continue;
@@ -223,24 +292,35 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
       pos[a] = to;
       known[a] = true;
     }
-    const double length =
-        std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
-    if (length > 0.0) {
-      Move m;
-      m.dx = delta[0];
-      m.dy = delta[1];
-      m.dz = delta[2];
-      m.length = length;
-      m.rapid = motion == 0;
+    if (!given[0] && !given[1] && !given[2]) {
+      if (programEnd) break;
+      continue;
+    }
+    Move m;
+    m.rapid = motion == 0;
+    const bool arc =
+        motion >= 2 && hasCentre && knewXY &&
+        ArcMove(from, from + CVec3(delta[0], delta[1], delta[2]), from.x + centre[0] * scale,
+                from.y + centre[1] * scale, motion == 3, m);
+    if (!arc) {
+      m.length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+      m.startDir = m.endDir = Unit(CVec3(delta[0], delta[1], delta[2]));
+    }
+    if (m.length > 0.0) {
       m.speed = m.rapid || feed <= 0.0 ? rapid : std::min(feed, rapid);
+      if (arc) ++e.arcs;
       moves.push_back(m);
-      (m.rapid ? e.rapidLength : e.feedLength) += length;
-      e.plainSeconds += length / m.speed;
+      (m.rapid ? e.rapidLength : e.feedLength) += m.length;
+      e.plainSeconds += m.length / m.speed;
     }
     if (programEnd) break;
   }
   e.moves = static_cast<int>(moves.size());
-  e.seconds = Plan(moves, accel) + dwell;
+  const double blockRate = Valid(machine.maxBlockRate, 0.0, kBlockLo, kBlockHi);
+  const PlanTime planned = Plan(moves, accel, blockRate > 0.0 ? 1.0 / blockRate : 0.0);
+  e.seconds = planned.seconds + dwell;
+  e.starvedSeconds = planned.starved;
+  e.starvedMoves = planned.starvedMoves;
   e.plainSeconds += dwell;
   return e;
 }
@@ -263,10 +343,21 @@ std::string te_FormatDuration(double seconds) {
 
 std::string te_Describe(const TIME_ESTIMATE& estimate, const MACHINE_MOTION& machine) {
   if (!estimate.ok) return "machining time not estimated: cannot read the file";
-  char buf[160];
-  std::snprintf(buf, sizeof buf,
-                "estimated machining time %s (rapid %g mm/min, acceleration %g mm/s\xc2\xb2)",
-                te_FormatDuration(estimate.seconds).c_str(), machine.rapidRate,
-                machine.acceleration);
-  return buf;
+  char buf[256];
+  std::snprintf(
+      buf, sizeof buf, "estimated machining time %s (rapid %g mm/min, acceleration %g mm/s\xc2\xb2",
+      te_FormatDuration(estimate.seconds).c_str(), machine.rapidRate, machine.acceleration);
+  std::string text = buf;
+  if (machine.maxBlockRate > 0.0) {
+    std::snprintf(buf, sizeof buf, ", at most %g blocks/s", machine.maxBlockRate);
+    text += buf;
+  }
+  text += ")";
+  if (estimate.starvedSeconds > 0.0 && estimate.seconds > 0.0) {
+    std::snprintf(buf, sizeof buf,
+                  "; more blocks than the machine takes: starving %.0f%% of the time",
+                  100.0 * estimate.starvedSeconds / estimate.seconds);
+    text += buf;
+  }
+  return text;
 }

@@ -5,22 +5,30 @@
 // and the speed through the point between two moves is limited by the angle between them:
 // the slower move's speed times the cosine of the angle, so a straight continuation keeps its
 // speed and a right angle or sharper comes to a stop. The machine starts and ends at rest.
+// Arcs (G2/G3 with I J, helical when Z changes) run along their length, their corners taken
+// along the tangents at their ends; like the lines of a curve, they run at their feed
+// whatever their radius, so a curve takes the same time written either way. A machine that takes at
+// most so many blocks a second spends at least one block period on every move: what a move lacks of
+// it is time spent starving.
 //
 // What the estimate leaves out: a move on an axis whose position is not known yet (before
 // the first coordinate on it, or after a G28/G30/G53 move in machine coordinates) counts no
-// length on that axis; arcs count as their chord; spindle and tool changes take no time;
-// a dwell (G4 P seconds) adds its time.
+// length on that axis; an arc in the radius form (R) counts as its chord; spindle and tool
+// changes take no time; a dwell (G4 P seconds) adds its time.
 #include <string>
 
 struct MACHINE_MOTION {
   double rapidRate = 10000.0;   // mm/min, the fastest the machine moves
   double acceleration = 500.0;  // mm/s², along the path
+  double maxBlockRate = 0.0;    // blocks a second the machine takes; 0: no limit
 };
 
 // Settings keys of the two machine values (the defaults above stand for a missing, zero,
 // negative or non-finite value).
 inline constexpr const char* kRegRapidRate = "Machine.RapidRate";
 inline constexpr const char* kRegAcceleration = "Machine.Acceleration";
+// Blocks a second (0, the default, or an unusable value: no limit).
+inline constexpr const char* kRegMaxBlockRate = "Machine.MaxBlockRate";
 
 // The machine values from the settings store (a value outside its range gives the default).
 MACHINE_MOTION te_MachineMotion();
@@ -35,6 +43,10 @@ struct TIME_ESTIMATE {
   double feedLength = 0.0;    // mm of feed moves
   double rapidLength = 0.0;   // mm of rapid moves
   int moves = 0;              // moves of non-zero length
+  int arcs = 0;               // of them arcs
+  // Time the machine waits for blocks it cannot take fast enough (part of `seconds`).
+  double starvedSeconds = 0.0;
+  int starvedMoves = 0;  // moves shorter than one block period
 };
 
 // Estimates a program given as text.
@@ -45,5 +57,7 @@ TIME_ESTIMATE te_EstimateFile(const std::string& path, const MACHINE_MOTION& mac
 // "1:02:03" (hours, minutes, seconds, rounded to the nearest second).
 std::string te_FormatDuration(double seconds);
 // One line for the user: "estimated machining time 0:12:34 (rapid 10000 mm/min,
-// acceleration 500 mm/s²)", or "machining time not estimated: cannot read the file".
+// acceleration 500 mm/s²)", or "machining time not estimated: cannot read the file". With a
+// block rate the parentheses name it, and a file that needs more blocks than the machine
+// takes says so: "...; more blocks than the machine takes: starving 12% of the time".
 std::string te_Describe(const TIME_ESTIMATE& estimate, const MACHINE_MOTION& machine);

@@ -38,7 +38,7 @@ namespace {
 
 const char* kUsage =
     "Usage: vornbase-cli mill FILE.PRE -o OUT.NC [--tool FILE.CNC] [--machine FILE.MAC]\n"
-    "                         [--jobs N] [--metric|--imperial] [--force]\n"
+    "                         [--jobs N] [--metric|--imperial] [--arcs MM] [--force]\n"
     "\n"
     "Calculates the milling of a prebench project (spiral, scallop areas, perimeter passes and\n"
     "block layers) and writes it as G-code, as Calculate Milling followed by Post Process do.\n"
@@ -51,6 +51,9 @@ const char* kUsage =
     "  --jobs N             number of parallel compensation jobs (default: the UseTask\n"
     "                       setting, else twice the processor count)\n"
     "  --metric, --imperial G-code units (default: the Metric setting)\n"
+    "  --arcs MM            write runs of cutting moves that lie within MM millimetres of an\n"
+    "                       arc as G2/G3 arcs with I J (0.001 to 0.01; 0 = lines only;\n"
+    "                       default: the Machine.ArcTolerance setting, 0 when unset)\n"
     "  --force              replace existing G-code files\n"
     "\n"
     "Progress goes to stderr. stdout lists the written files, one a line, each followed by a tab\n"
@@ -97,7 +100,7 @@ std::string StaleLayersProblem(const std::string& baseName, const std::vector<st
 
 int Run(const std::vector<std::string>& args) {
   const std::string cmd = "mill";
-  std::string output, tool, machine, jobsText;
+  std::string output, tool, machine, jobsText, arcsText;
   int units = -1;  // -1 setting, 0 imperial, 1 metric
   bool force = false;
   std::vector<std::string> words;
@@ -106,6 +109,7 @@ int Run(const std::vector<std::string>& args) {
       .Value({"--tool"}, tool, "a tool file")
       .Value({"--machine"}, machine, "a machine file")
       .Value({"--jobs"}, jobsText, "a whole number from 1 to 64")
+      .Value({"--arcs"}, arcsText, "a tolerance in mm")
       .Choice({"--metric"}, 1, units)
       .Choice({"--imperial"}, 0, units)
       .Flag({"--force"}, force);
@@ -118,6 +122,11 @@ int Run(const std::vector<std::string>& args) {
   int jobs = 0;
   if (!jobsText.empty() && (!cli_ParseCount(jobsText, jobs) || jobs > 64))
     return cli_UsageError(cmd, "--jobs needs a whole number from 1 to 64");
+  double arcs = 0.0;
+  if (!arcsText.empty() &&
+      (!cli_ParseNumber(arcsText, arcs) ||
+       (arcs != 0.0 && !(arcs >= kMinArcTolerance && arcs <= kMaxArcTolerance))))
+    return cli_UsageError(cmd, "--arcs needs a tolerance from 0.001 to 0.01 mm, or 0");
 
   const std::string baseName = pp_BaseName(output);
   const std::string stem = std::filesystem::path(baseName).filename().string();
@@ -138,6 +147,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   if (jobs > 0) Rad_SetJobCount(jobs);
+  if (!arcsText.empty()) pp_SetArcTolerance(arcs);
   CPrebenchModel model;
   if (const int rc = cli_PrepareMilling(cmd, {project, tool, machine}, units, model)) return rc;
   if (cli_CancelRequested()) return cli_Cancelled(cmd);

@@ -102,11 +102,12 @@ class MachineFiles : public ::testing::Test {
 
   // Mills a sample with a machine file; returns the G-code files written.
   std::vector<std::string> Mill(const std::string& sample, const std::string& machine,
-                                const std::string& units) {
+                                const std::string& units, const std::string& arcs = "") {
     std::string out, err;
     EXPECT_EQ(RunCli("mill " + Quote(SourcePath("samples/" + sample + ".PRE")) + " -o " +
-                         Quote(tmp_.File(sample + units + ".NC")) + " --machine " + Quote(machine) +
-                         " " + units + " --force",
+                         Quote(tmp_.File(sample + units + arcs + ".NC")) + " --machine " +
+                         Quote(machine) + " " + units + " --force" +
+                         (arcs.empty() ? "" : " --arcs " + arcs),
                      &out, &err),
               0)
         << err;
@@ -165,20 +166,20 @@ TEST_F(MachineFiles, ShippedMachinesAreFoundAndLoaded) {
   mac_Default(mac);
 }
 
-// GRBL has no simulator in the distribution: check that its programs use only the words it
-// takes and stay within its 80-character line buffer.
+// GRBL has no simulator in the distribution: check that its programs, with arcs and
+// without, use only the words it takes and stay within its 80-character line buffer.
 TEST_F(MachineFiles, GrblProgramsUseOnlyGrblWords) {
-  const std::set<std::string> codes = {"G0",  "G1", "G17", "G20", "G21", "G53", "G90",
-                                       "G94", "M3", "M5",  "M8",  "M9",  "M30"};
+  const std::set<std::string> codes = {"G0",  "G1",  "G2", "G3", "G17", "G20", "G21", "G53",
+                                       "G90", "G94", "M3", "M5", "M8",  "M9",  "M30"};
   for (const std::string units : {"--metric", "--imperial"}) {
-    for (const std::string& file : Mill("channel", Mac("GRBL"), units)) {
+    for (const std::string& file : Mill("channel", Mac("GRBL"), units, "0.005")) {
       int line = 0;
       for (const std::string& l : Lines(ReadText(file))) {
         ++line;
         ASSERT_LE(l.size(), 80u) << file << ":" << line;
         std::string junk;
         for (const GWord& w : WordsOf(l, &junk)) {
-          ASSERT_NE(std::string("GMSFXYZ").find(w.letter), std::string::npos) << file << ":" << l;
+          ASSERT_NE(std::string("GMSFXYZIJ").find(w.letter), std::string::npos) << file << ":" << l;
           if (w.letter == 'G' || w.letter == 'M') {
             ASSERT_TRUE(codes.count(w.letter + std::to_string(static_cast<int>(w.value))))
                 << file << ":" << l;
@@ -221,6 +222,25 @@ TEST_F(MachineFiles, LinuxCncInterpreterAcceptsEverySample) {
     }
   }
   EXPECT_GE(files, 6);
+
+  // Every sample written with arcs, in both units: the arcs are read as arcs (ARC_FEED) and
+  // path blending is set to 0.005 mm in either unit.
+  int arcs = 0;
+  for (const char* sample : kSamples) {
+    for (const std::string units : {"--metric", "--imperial"}) {
+      for (const std::string& file : Mill(sample, Mac("LinuxCNC"), units, "0.005")) {
+        EXPECT_EQ(interpret(file, &canon), 0) << file << "\n" << ReadText(run + "/log.txt");
+        EXPECT_NE(canon.find("PROGRAM_END()"), std::string::npos) << file;
+        EXPECT_NE(
+            canon.find(units == "--metric" ? "SET_MOTION_CONTROL_MODE(CANON_CONTINUOUS, 0.005000)"
+                                           : "SET_MOTION_CONTROL_MODE(CANON_CONTINUOUS, 0.000200)"),
+            std::string::npos)
+            << file;
+        if (canon.find("ARC_FEED") != std::string::npos) ++arcs;
+      }
+    }
+  }
+  EXPECT_GE(arcs, 10);
 
   const std::string defaults = tmp_.File("default.MAC");
   ASSERT_EQ(RunCli("machine-file " + Quote(defaults)), 0);

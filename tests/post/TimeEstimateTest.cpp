@@ -166,4 +166,100 @@ TEST(TimeEstimate, SamplesNeverBelowLengthOverFeed) {
   EXPECT_GE(files, 5);
 }
 
+// Arcs run along their length (helical: with the Z change), corners taken along their
+// tangents. Worked by hand as above; a quarter circle of radius 100 is 50π mm long.
+TEST(TimeEstimate, ArcsRunAlongTheirLength) {
+  const double quarter = 50.0 * M_PI;
+  struct Case {
+    const char* what;
+    const char* program;
+    double seconds;
+  } cases[] = {
+      {"quarter circle", "G0X100Y0Z0\nG3X0Y100I-100J0F6000\n", 0.4 + (quarter - 20.0) / 100.0},
+      {"helix", "G0X100Y0Z0\nG3X0Y100Z-50I-100J0F6000\n",
+       0.4 + (std::hypot(quarter, 50.0) - 20.0) / 100.0},
+      {"clockwise the long way", "G0X100Y0Z0\nG2X0Y100I-100J0F6000\n",
+       0.4 + (3.0 * quarter - 20.0) / 100.0},
+      {"full circle", "G0X100Y0Z0\nG2X100Y0I-100J0F6000\n", 0.4 + (4.0 * quarter - 20.0) / 100.0},
+      {"inches", "G20\nG0X4Y0Z0\nG3X0Y4I-4J0F236.2204724\n",
+       0.4 + (25.4 * 2.0 * M_PI - 20.0) / 100.0},
+      // A line running on along the arc's tangent keeps its speed through the join.
+      {"tangent line into arc", "G0X0Y-100Z0\nG1X100F6000\nG3X200Y0I0J100\n",
+       0.4 + (100.0 + quarter - 20.0) / 100.0},
+      // The arc ends heading -X; a line heading +Y turns a right angle and starts from rest.
+      {"arc into a right angle", "G0X100Y0Z0\nG3X0Y100I-100J0F6000\nG1Y200\n",
+       0.4 + (quarter - 20.0) / 100.0 + 1.2},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(Estimate(c.program), c.seconds, kMs) << c.what;
+  const TIME_ESTIMATE e = te_Estimate("G0X100Y0Z0\nG3X0Y100I-100J0F6000\nG1Y200\n", kMachine);
+  EXPECT_EQ(e.arcs, 1);
+  EXPECT_EQ(e.moves, 2);
+  EXPECT_NEAR(e.feedLength, quarter + 100.0, 1e-9);
+}
+
+std::string Straight(int moves, double step) {
+  std::string p = "G0X0Y0Z0\nG1F6000\n";
+  for (int k = 1; k <= moves; ++k) p += "X" + std::to_string(k * step) + "\n";
+  return p;
+}
+
+// A machine that takes 50 blocks a second spends at least 20 ms on every move: 100 moves of
+// 1 mm at 100 mm/s (10 ms each at speed) take about 2 s instead of 1.2 s, and the time the
+// moves lack of a block period is reported as starving.
+TEST(TimeEstimate, BlockRateSetsTheShortestMoveTime) {
+  MACHINE_MOTION slow = kMachine;
+  slow.maxBlockRate = 50.0;
+  const std::string program = Straight(100, 1.0);
+  const TIME_ESTIMATE free = te_Estimate(program, kMachine);
+  const TIME_ESTIMATE limited = te_Estimate(program, slow);
+  EXPECT_NEAR(free.seconds, 1.2, kMs);
+  EXPECT_EQ(free.starvedSeconds, 0.0);
+  EXPECT_GE(limited.seconds, 100 * 0.02);
+  EXPECT_LT(limited.seconds, 100 * 0.02 + 0.1);  // only the first moves, speeding up, are slower
+  EXPECT_NEAR(limited.seconds - limited.starvedSeconds, free.seconds, 1e-9);
+  EXPECT_GT(limited.starvedMoves, 90);
+  // A rate the program never needs changes nothing.
+  slow.maxBlockRate = 1000.0;
+  EXPECT_NEAR(te_Estimate(program, slow).seconds, free.seconds, 1e-12);
+  EXPECT_EQ(te_Estimate(program, slow).starvedSeconds, 0.0);
+
+  // One arc is one block: a quarter circle as 90 lines starves a machine of 20 blocks a second,
+  // as one arc it does not.
+  slow.maxBlockRate = 20.0;
+  std::string lines = "G0X100Y0Z0\nG1F6000\n";
+  for (int k = 1; k <= 90; ++k) {
+    const double a = k * M_PI / 180.0;
+    lines +=
+        "X" + std::to_string(100 * std::cos(a)) + "Y" + std::to_string(100 * std::sin(a)) + "\n";
+  }
+  EXPECT_GT(te_Estimate(lines, slow).starvedSeconds, 1.0);
+  EXPECT_EQ(te_Estimate("G0X100Y0Z0\nG3X0Y100I-100J0F6000\n", slow).starvedSeconds, 0.0);
+}
+
+TEST(TimeEstimate, BlockRateFromSettingsAndInTheDescription) {
+  // Other tests may leave unusable machine values behind.
+  reg_Set(kRegRapidRate, MACHINE_MOTION{}.rapidRate);
+  reg_Set(kRegAcceleration, MACHINE_MOTION{}.acceleration);
+  reg_Set(kRegMaxBlockRate, 250.0);
+  EXPECT_DOUBLE_EQ(te_MachineMotion().maxBlockRate, 250.0);
+  reg_Set(kRegMaxBlockRate, -5.0);
+  EXPECT_DOUBLE_EQ(te_MachineMotion().maxBlockRate, 0.0);
+  EXPECT_NE(te_SettingsProblem().find("Machine.MaxBlockRate = -5 is outside"), std::string::npos);
+  reg_Set(kRegMaxBlockRate, 0.0);
+  EXPECT_EQ(te_SettingsProblem(), "");
+
+  MACHINE_MOTION m = kMachine;
+  m.maxBlockRate = 50.0;
+  TIME_ESTIMATE e;
+  e.ok = true;
+  e.seconds = 200.0;
+  EXPECT_EQ(te_Describe(e, m),
+            "estimated machining time 0:03:20 (rapid 10000 mm/min, acceleration 500 mm/s\xc2\xb2, "
+            "at most 50 blocks/s)");
+  e.starvedSeconds = 30.0;
+  EXPECT_EQ(te_Describe(e, m),
+            "estimated machining time 0:03:20 (rapid 10000 mm/min, acceleration 500 mm/s\xc2\xb2, "
+            "at most 50 blocks/s); more blocks than the machine takes: starving 15% of the time");
+}
+
 }  // namespace

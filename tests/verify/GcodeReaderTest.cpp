@@ -63,6 +63,14 @@ TEST(GcodeReader, ArcsKeepTheirCentreAndFollowTheCircle) {
   EXPECT_NEAR(pts[pts.size() / 2].z, 4.5, 0.05);  // helical: Z falls along the arc
 }
 
+// A machine file may set path blending with the controller's expressions: it moves nothing.
+TEST(GcodeReader, PathControlMayComputeItsTolerance) {
+  const GC_PROGRAM p =
+      Read("G64 P[0.005 - 0.0048 * [1 - #<_metric>]] Q0.01 (BLEND)\nG0 X1 Y2 Z3\n");
+  ASSERT_EQ(p.moves.size(), 1u);
+  EXPECT_DOUBLE_EQ(p.moves[0].to.y, 2.0);
+}
+
 TEST(GcodeReader, RefusesWhatItCannotFollowNamingTheLine) {
   const struct {
     const char* text;
@@ -77,6 +85,8 @@ TEST(GcodeReader, RefusesWhatItCannotFollowNamingTheLine) {
       {"G28\n", "line 1: G28 cannot be followed"},
       {"G53 G0 Z-5\n", "line 1: G53 below the machine's Z zero cannot be followed"},
       {"G1 X1e5\n", "line 1: E5 cannot be followed"},
+      {"G64 P[0.005\n", "line 1: 'P' with an expression without its closing ']'"},
+      {"G0 X[1 + 2]\n", "line 1: 'X' without a number"},
   };
   for (const auto& c : cases) {
     GC_PROGRAM p;
