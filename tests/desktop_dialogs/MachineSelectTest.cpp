@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/desktop/commands/Editor.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
@@ -15,6 +16,7 @@
 #include "app/desktop/dialogs/UpdateCheck.h"
 #include "core/Reg.h"
 #include "post/Mac.h"
+#include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 
@@ -226,6 +228,45 @@ TEST_F(SettingsFieldsTest, BadValuesAreRefusedAndNothingIsStored) {
     EXPECT_EQ(reg_Get(UPDATE_URL_KEY, "none"), "none");
     EXPECT_EQ(reg_Get(kRegEditorCommand, "none"), "none");
     EXPECT_EQ(reg_Get(kRegRapidRate, -1.0), -1.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's block rate and the arc tolerance of the G-code: empty or 0 is "none", else
+// within what the writer and the estimate take; a bad value keeps the dialog open.
+TEST_F(SettingsFieldsTest, BlockRateAndArcToleranceRoundTripAndAreChecked) {
+  Open();
+  EXPECT_EQ(Edit("edMaxBlockRate")->text(), "0");
+  EXPECT_EQ(Edit("edArcTolerance")->text(), "0");
+  Paste(Edit("edMaxBlockRate"), "250");
+  Paste(Edit("edArcTolerance"), "0.005");
+  Click("butOK");
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+  EXPECT_EQ(reg_Get(kRegMaxBlockRate, 0.0), 250.0);
+  EXPECT_EQ(pp_ArcTolerance(), 0.005);
+  Open();
+  EXPECT_EQ(Edit("edMaxBlockRate")->text(), "250");
+  EXPECT_EQ(Edit("edArcTolerance")->text(), "0.005");
+
+  for (const auto& [rate, arcs, message] :
+       {std::tuple{"250", "0.02", "The arc tolerance must be 0 (no arcs)"},
+        std::tuple{"250", "0.0001", "The arc tolerance must be 0 (no arcs)"},
+        std::tuple{"250", "fine", "The arc tolerance must be 0 (no arcs)"},
+        std::tuple{"0.5", "0", "The maximum block rate must be 0 (no limit)"},
+        std::tuple{"-3", "0", "The maximum block rate must be 0 (no limit)"}}) {
+    fe.boxes.clear();
+    Open();
+    Paste(Edit("edMaxBlockRate"), rate);
+    Paste(Edit("edArcTolerance"), arcs);
+    Click("butOK");
+    ASSERT_EQ(fe.boxes.size(), 1u) << rate << " " << arcs;
+    EXPECT_EQ(fe.boxes[0].text.rfind(message, 0), 0u) << fe.boxes[0].text;
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_EQ(reg_Get(kRegMaxBlockRate, 0.0), 250.0);
+    EXPECT_EQ(pp_ArcTolerance(), 0.005);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
+#include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
 #include "view/View.h"
 
@@ -55,6 +56,20 @@ bool ReadPositive(const QLineEdit* edit, double* value) {
   bool ok = false;
   *value = edit->text().trimmed().toDouble(&ok);
   return ok && std::isfinite(*value) && *value > 0;
+}
+
+// 0 (none) or a value in [lo, hi]; an empty field is 0.
+bool ReadOffOrRange(const QLineEdit* edit, double lo, double hi, double* value) {
+  const QString text = edit->text().trimmed();
+  bool ok = true;
+  *value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
+  return ok && (*value == 0.0 || (*value >= lo && *value <= hi));
+}
+bool ReadBlockRate(const QLineEdit* edit, double* value) {
+  return ReadOffOrRange(edit, 1.0, 100000.0, value);
+}
+bool ReadArcTolerance(const QLineEdit* edit, double* value) {
+  return ReadOffOrRange(edit, kMinArcTolerance, kMaxArcTolerance, value);
 }
 
 QRadioButton* Radio(const char* name, const QString& text, QWidget* parent) {
@@ -168,6 +183,12 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
     edAcceleration_ = Edit("edAcceleration", machine);
     form->addRow("Rapid rate [mm/min]", edRapidRate_);
     form->addRow("Acceleration [mm/s\u00b2]", edAcceleration_);
+    edMaxBlockRate_ = Edit("edMaxBlockRate", machine);
+    edMaxBlockRate_->setPlaceholderText("0: no limit");
+    form->addRow("Maximum blocks per second", edMaxBlockRate_);
+    edArcTolerance_ = Edit("edArcTolerance", machine);
+    edArcTolerance_->setPlaceholderText("0: no arcs, else 0.001 to 0.01");
+    form->addRow("Arc tolerance [mm]", edArcTolerance_);
   }
   PageControl1_->addTab(machine, "Machine");
 
@@ -245,6 +266,8 @@ void TfrmSettings::FormShow() {
   const MACHINE_MOTION motion = te_MachineMotion();
   edRapidRate_->setText(dlg_GeneralFormat(motion.rapidRate));
   edAcceleration_->setText(dlg_GeneralFormat(motion.acceleration));
+  edMaxBlockRate_->setText(dlg_GeneralFormat(std::max(0.0, reg_Get(kRegMaxBlockRate, 0.0))));
+  edArcTolerance_->setText(dlg_GeneralFormat(pp_ArcTolerance()));
   edEditorCommand_->setText(dlg_Q(reg_Get(kRegEditorCommand, "")));
   edUpdateURL_->setText(dlg_Q(reg_Get(UPDATE_URL_KEY, "")));
 }
@@ -257,6 +280,15 @@ bool TfrmSettings::CheckFields() {
   }
   if (!ReadPositive(edAcceleration_, &value)) {
     eah_Message("The acceleration must be a number greater than 0.");
+    return false;
+  }
+  if (!ReadBlockRate(edMaxBlockRate_, &value)) {
+    eah_Message(
+        "The maximum block rate must be 0 (no limit) or from 1 to 100000 blocks per second.");
+    return false;
+  }
+  if (!ReadArcTolerance(edArcTolerance_, &value)) {
+    eah_Message("The arc tolerance must be 0 (no arcs) or from 0.001 to 0.01 mm.");
     return false;
   }
   // The same test the update check applies, so an address accepted here is one it will use.
@@ -291,6 +323,8 @@ void TfrmSettings::butOKClick() {
   double value = 0;
   if (ReadPositive(edRapidRate_, &value)) reg_Set(kRegRapidRate, value);
   if (ReadPositive(edAcceleration_, &value)) reg_Set(kRegAcceleration, value);
+  if (ReadBlockRate(edMaxBlockRate_, &value)) reg_Set(kRegMaxBlockRate, value);
+  if (ReadArcTolerance(edArcTolerance_, &value)) reg_Set(regkey::ArcTolerance, value);
   reg_Set(kRegEditorCommand, dlg_S(edEditorCommand_->text().trimmed()));
   reg_Set(UPDATE_URL_KEY, dlg_S(edUpdateURL_->text().trimmed()));
   accept();

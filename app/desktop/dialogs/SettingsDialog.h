@@ -39,6 +39,7 @@ class TfrmSettings : public QDialog {
   QLabel* lblSimuResolution_;
   QLineEdit* edSimuResolution_;
   QLineEdit *edRapidRate_, *edAcceleration_, *edEditorCommand_, *edUpdateURL_;
+  QLineEdit *edArcTolerance_, *edMaxBlockRate_;
   bool metricBackup_ = false;
 };
 
