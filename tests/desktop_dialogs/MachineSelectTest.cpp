@@ -15,6 +15,7 @@
 #include "app/desktop/dialogs/ToolDialog.h"
 #include "app/desktop/dialogs/UpdateCheck.h"
 #include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "post/Mac.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
@@ -112,6 +113,20 @@ TEST_F(MachineSelectTest, PickedMachineFillsTheMemosAndOkKeepsIt) {
   EXPECT_EQ(tool_->result(), 1);
   EXPECT_EQ(std::string(mac.macHeader), WithCrLf(LinuxCncText("header")));
   EXPECT_EQ(std::string(mac.macTail), WithCrLf(LinuxCncText("tail")));
+  // The controller reads arcs: they are switched on at the default tolerance.
+  EXPECT_EQ(pp_ArcTolerance(), kDefaultArcTolerance);
+}
+
+TEST_F(MachineSelectTest, AControllerKeepsAnArcToleranceOfTheUsersOwnAndCancelSetsNone) {
+  OpenTool();
+  Pick("GRBL");
+  ClickTool("butCancel");
+  EXPECT_EQ(pp_ArcTolerance(), 0.0);
+  reg_Set(regkey::ArcTolerance, 0.008);
+  OpenTool();
+  Pick("GRBL");
+  ClickTool("butOK");
+  EXPECT_EQ(pp_ArcTolerance(), 0.008);
 }
 
 TEST_F(MachineSelectTest, CancelAfterPickingLeavesTheMachineAsItWas) {

@@ -101,6 +101,8 @@ class TfrmTool : public QDialog {
   QLineEdit *edMaxF_, *edMinF_, *edFeedPlunge_, *edSpindle_;
   QPlainTextEdit *MemoHead_, *MemoTail_;
   QComboBox* cbMachine_;
+  // A shipped controller was chosen: its arcs (G2/G3 with I J) are switched on by OK.
+  bool controllerChosen_ = false;
   QCheckBox* chkGouge_;
   QLabel *lblGougeX_, *lblGougeY_, *lblGougeZ_;
   QLineEdit *edGougeX_, *edGougeY_, *edGougeZ_;

@@ -25,8 +25,11 @@
 #include "cam/CncFields.h"
 #include "core/FileIO.h"
 #include "core/FrontEnd.h"
+#include "core/Reg.h"
+#include "core/RegKeys.h"
 #include "core/Units.h"
 #include "post/Mac.h"
+#include "post/PostProcessor.h"
 #include "post/ShippedMachines.h"
 
 namespace {
@@ -189,6 +192,7 @@ void TfrmTool::cbMachineChange(int index) {
   }
   MemoHead_->setPlainText(head);
   MemoTail_->setPlainText(tail);
+  controllerChosen_ = true;
 }
 
 void TfrmTool::SetScallopHeight() {
@@ -391,6 +395,10 @@ bool TfrmTool::SayRefused() {
 void TfrmTool::butOKClick() {
   // A refused value keeps the dialog open with the records and the files as they were.
   if (SayRefused()) return;
+  // Every shipped controller reads arcs: choosing one turns arc fitting on at the default
+  // tolerance, unless the user has set a tolerance of their own.
+  if (controllerChosen_ && pp_ArcTolerance() == 0.0)
+    reg_Set(regkey::ArcTolerance, kDefaultArcTolerance);
   done(ApplyOk());
 }
 
