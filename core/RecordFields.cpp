@@ -6,20 +6,20 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
-
-std::string Lower(std::string s) {
+std::string field_Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 
-std::string Trim(const std::string& s) {
+std::string field_Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return std::string();
   const size_t b = s.find_last_not_of(" \t");
   return s.substr(a, b - a + 1);
 }
+
+namespace {
 
 // Floats in their shortest form; doubles to 15 significant digits, so 14 x 12.7 reads 177.8.
 std::string Shortest(float v) {
@@ -48,7 +48,7 @@ void Store(void* record, size_t offset, T v) {
 
 // The whole text must be one finite number.
 bool ParseDouble(const std::string& text, double& out) {
-  const std::string s = Trim(text);
+  const std::string s = field_Trim(text);
   if (s.empty()) return false;
   const char* first = s.data();
   if (*first == '+') ++first;
@@ -177,9 +177,9 @@ std::string field_CheckRanges(const void* record, const std::vector<FieldDef>& t
 }
 
 const FieldDef* field_Find(const std::vector<FieldDef>& table, const std::string& name) {
-  const std::string key = Lower(Trim(name));
+  const std::string key = field_Lower(field_Trim(name));
   for (const FieldDef& f : table)
-    if (Lower(f.name) == key) return &f;
+    if (field_Lower(f.name) == key) return &f;
   return nullptr;
 }
 
@@ -215,11 +215,11 @@ std::string field_Get(const void* record, const FieldDef& f) {
 
 std::string field_Set(void* record, const FieldDef& f, const std::string& text) {
   if (f.readOnly) return "'" + f.name + "' is read-only";
-  const std::string v = Trim(text);
+  const std::string v = field_Trim(text);
   switch (f.kind) {
     case FieldKind::Int32: {
       for (const auto& [value, name] : f.choices) {
-        if (Lower(name) == Lower(v)) {
+        if (field_Lower(name) == field_Lower(v)) {
           Store<int32_t>(record, f.offset, value);
           return std::string();
         }
@@ -264,7 +264,7 @@ std::string field_Set(void* record, const FieldDef& f, const std::string& text) 
       return std::string();
     }
     case FieldKind::Flag: {
-      const std::string l = Lower(v);
+      const std::string l = field_Lower(v);
       if (l == "1" || l == "true" || l == "yes" || l == "on") {
         Store<uint8_t>(record, f.offset, 1);
       } else if (l == "0" || l == "false" || l == "no" || l == "off") {

@@ -57,3 +57,8 @@ std::string field_Get(const void* record, const FieldDef& f);
 std::string field_Set(void* record, const FieldDef& f, const std::string& text);
 // "name = value" lines of every field, in table order.
 std::string field_Dump(const void* record, const std::vector<FieldDef>& table);
+
+// ASCII lower case, and a text without its leading and trailing blanks and tabs: how field
+// names and values are compared.
+std::string field_Lower(std::string s);
+std::string field_Trim(const std::string& s);

@@ -19,18 +19,6 @@ namespace {
 // and every name must stay within a file system's 255 bytes.
 constexpr size_t kMaxName = 200;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::string();
-  const size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 // A number cell as the field takes it: a decimal comma from a semicolon list becomes a point,
 // a length in inches becomes millimetres. Other text goes on as it is, for the field's own
 // message.
@@ -63,7 +51,7 @@ std::string batch_WhyBadName(const std::string& name) {
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7f) return "the name holds a control character";
   if (name.front() == '.') return "the name starts with '.' (a hidden folder)";
-  if (Lower(name) == "summary.csv") return "the name is that of the summary file";
+  if (field_Lower(name) == "summary.csv") return "the name is that of the summary file";
   if (name.front() == ' ' || name.back() == ' ') return "the name starts or ends with a blank";
   if (name.size() > kMaxName)
     return "the name is longer than " + std::to_string(kMaxName) + " bytes";
@@ -80,7 +68,7 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
     return false;
   }
   const std::vector<std::string>& header = table.records[0];
-  if (Lower(Trim(header[0])) != "name") {
+  if (field_Lower(field_Trim(header[0])) != "name") {
     error = "row 1, column 1 must be 'name' (the header names the fields, 'name' first)";
     return false;
   }
@@ -95,7 +83,7 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
   std::vector<std::string> columnProblem(header.size());
   std::set<std::string> seen;
   for (size_t c = 1; c < header.size(); ++c) {
-    const std::string head = Trim(header[c]);
+    const std::string head = field_Trim(header[c]);
     columns[c] = field_Find(fields, head);
     if (!columns[c])
       columnProblem[c] = "unknown field '" + head + "' (the names 'vornbase-cli show' prints)";
@@ -108,7 +96,7 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
     const std::vector<std::string>& cells = table.records[r];
     BATCH_ORDER order;
     order.row = table.lines[r];
-    order.name = Trim(cells[0]);
+    order.name = field_Trim(cells[0]);
     std::memcpy(static_cast<void*>(&order.base), static_cast<const void*>(&templ), sizeof(BASE));
     auto fail = [&order](const std::string& why) {
       if (order.error.empty()) order.error = why;
@@ -117,7 +105,7 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
     const std::string badName = batch_WhyBadName(order.name);
     if (!badName.empty())
       fail(Where(order.row, 0, "name") + ": " + badName);
-    else if (!names.insert(Lower(order.name)).second)
+    else if (!names.insert(field_Lower(order.name)).second)
       fail(Where(order.row, 0, "name") + ": the name '" + order.name +
            "' is given to an earlier order too");
     if (cells.size() > header.size())
@@ -126,10 +114,10 @@ bool batch_ReadOrders(const std::string& text, const BASE& templ, const PARM& to
 
     std::vector<std::string> named;
     for (size_t c = 1; c < cells.size() && c < header.size() && order.error.empty(); ++c) {
-      const std::string value = Trim(cells[c]);
+      const std::string value = field_Trim(cells[c]);
       if (value.empty()) continue;  // the template's value stays
       if (!columnProblem[c].empty()) {
-        fail(Where(order.row, c, Trim(header[c])) + ": " + columnProblem[c]);
+        fail(Where(order.row, c, field_Trim(header[c])) + ": " + columnProblem[c]);
         break;
       }
       const FieldDef& f = *columns[c];
