@@ -38,8 +38,15 @@ struct FACE {
 // runs through contiguous memory.
 struct ENTRY {
   double xlo, xhi, ylo, yhi, zhi;
+  float zlo;  // rounded down: a float keeps the entry at 48 bytes
   int32_t face;
 };
+
+float FloatBelow(double v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
 
 struct STATE {
   std::vector<ZONE> zones;
@@ -370,8 +377,13 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   for (int f = 0; f < nFaces; ++f)
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {
-            g.faces[f].xlo, g.faces[f].xhi, g.faces[f].ylo, g.faces[f].yhi, g.faces[f].zhi, f};
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {g.faces[f].xlo,
+                                                                  g.faces[f].xhi,
+                                                                  g.faces[f].ylo,
+                                                                  g.faces[f].yhi,
+                                                                  g.faces[f].zhi,
+                                                                  FloatBelow(g.faces[f].zlo),
+                                                                  f};
   pbarStatus_Term();
   g.built = true;
 
@@ -599,9 +611,8 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
           if (sorted) break;
           continue;
         }
-        if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi)) continue;
+        if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi && f.zlo < zhi)) continue;
         const FACE& pl = g.faces[f.face];
-        if (!(pl.zlo < zhi)) continue;
         // The move passes the sphere round the face farther than the limit.
         {
           const CVec3 w = pl.sc - c0;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
+
+#include "post/DecimalText.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ std::string CodeText(char letter, double value) {
 }
 
 // Splits a line into words, dropping comments. false = a character that is no word.
-bool SplitWords(const std::string& raw, std::vector<WORD>& words, std::string& bad) {
+bool SplitWords(std::string_view raw, std::vector<WORD>& words, std::string& bad) {
   words.clear();
   size_t i = 0;
   const size_t n = raw.size();
@@ -91,7 +94,7 @@ bool SplitWords(const std::string& raw, std::vector<WORD>& words, std::string& b
       bad = std::string("'") + letter + "' without a number";
       return false;
     }
-    const double value = std::strtod(raw.substr(i, e - i).c_str(), nullptr);
+    const double value = gc_Decimal(raw.data() + i, raw.data() + e);
     words.push_back({letter, value});
     i = e;
   }
@@ -117,15 +120,15 @@ bool gc_ReadProgram(const std::string& text, GC_PROGRAM& program, std::string& e
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    const std::string raw = text.substr(pos, end - pos);
+    const std::string_view raw = std::string_view(text).substr(pos, end - pos);
     pos = end + 1;
     ++line;
     // The title of this program's files: "(BLOCK THICKNESS: 120 mm)", layers without colon.
     if (raw.rfind("(BLOCK THICKNESS", 0) == 0 && std::isnan(program.blockThickness)) {
       const size_t digit = raw.find_first_of("0123456789.");
       if (digit != std::string::npos) {
-        const double v = std::strtod(raw.c_str() + digit, nullptr);
-        program.blockThickness = raw.find("mm") != std::string::npos ? v : v * 25.4;
+        const double v = std::strtod(std::string(raw.substr(digit)).c_str(), nullptr);
+        program.blockThickness = raw.find("mm") != std::string_view::npos ? v : v * 25.4;
       }
     }
     std::string bad;

@@ -1,6 +1,7 @@
 #include "post/PostProcessor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,21 +61,35 @@ void PutLine(const std::string& text) {
 // Anything else fails the file rather than sending the machine a cut or infinite value.
 constexpr double kLargestNumber = 1e10;
 
-// "-0.00" is the same position as "0.00"; write it without the sign.
-std::string Number(const char* format, double value) {
+// Appends the value with `decimals` digits after the point, as printf's "%.Nf" writes it;
+// "-0.00" is the same position as "0.00" and is written without the sign.
+void AppendNumber(std::string& out, int decimals, double value) {
   if (!(std::fabs(value) < kLargestNumber)) {
     if (w.active) w.failure = "a value is not a finite number of at most ten digits";
-    return "0";
+    out += '0';
+    return;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, value);
-  std::string s(buf);
-  if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  const char* first = buf;
+  if (buf[0] == '-' && std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+    ++first;
+  out.append(first, static_cast<size_t>(r.ptr - first));
+}
+
+std::string Number(int decimals, double value) {
+  std::string s;
+  AppendNumber(s, decimals, value);
   return s;
 }
 
-std::string Axis(char letter, double mm) {
-  return std::string(1, letter) + (Metric ? Number("%.2f", mm) : Number("%.4f", mm / 25.4));
+void AppendAxis(std::string& out, char letter, double mm) {
+  out += letter;
+  if (Metric)
+    AppendNumber(out, 2, mm);
+  else
+    AppendNumber(out, 4, mm / 25.4);
 }
 
 void Retire() {
@@ -91,7 +106,7 @@ void Begin(const std::string& title) {
   w.stockTop = -1e300;
   w.arcTolerance = pp_ArcTolerance();
   PutLine("(" + title + ")");
-  PutLine("S" + Number("%.0f", cnc.spindleSpeed));
+  PutLine("S" + Number(0, cnc.spindleSpeed));
   PutLine(Metric ? "G21 (METRIC)" : "G20 (IMPERIAL)");
   PutLine("(HEADER)");
   pp_WriteText(std::string(mac.macHeader, strnlen(mac.macHeader, sizeof mac.macHeader)));
@@ -149,24 +164,26 @@ std::string FeedWord(bool rapid, bool plunge, double z) {
   }
   if (rapid || std::fabs(w.feed - w.lastFeed) < 10.0) return {};
   char buf[64];
+  char* end = buf;
   if (!(std::fabs(w.feed) < kLargestNumber)) {
     w.failure = "a feed is not a finite number of at most ten digits";
-    buf[0] = '\0';
   } else if (Metric) {
-    std::snprintf(buf, sizeof buf, "F%lld", static_cast<long long>(w.feed));
+    buf[0] = 'F';
+    end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long long>(w.feed)).ptr;
   } else {
-    std::snprintf(buf, sizeof buf, "F%.1f", w.feed / 25.4);
+    buf[0] = 'F';
+    end = std::to_chars(buf + 1, buf + sizeof buf, w.feed / 25.4, std::chars_format::fixed, 1).ptr;
   }
   w.lastFeed = w.feed;
-  return buf;
+  return std::string(buf, end);
 }
 
 // The axes that change, as a motion line writes them.
 std::string AxisWords(double x, double y, double z) {
   std::string words;
-  if (std::fabs(x - w.lastX) > kSame) words += Axis('X', x);
-  if (std::fabs(y - w.lastY) > kSame) words += Axis('Y', y);
-  if (std::fabs(z - w.lastZ) > kSame) words += Axis('Z', z);
+  if (std::fabs(x - w.lastX) > kSame) AppendAxis(words, 'X', x);
+  if (std::fabs(y - w.lastY) > kSame) AppendAxis(words, 'Y', y);
+  if (std::fabs(z - w.lastZ) > kSame) AppendAxis(words, 'Z', z);
   return words;
 }
 
@@ -207,7 +224,10 @@ namespace {
 // A coordinate as the controller reads it back from the file, in mm.
 double Written(double mm) {
   const double unit = Metric ? 1.0 : 25.4;
-  return std::strtod(Number(Metric ? "%.2f" : "%.4f", mm / unit).c_str(), nullptr) * unit;
+  const std::string text = Number(Metric ? 2 : 4, mm / unit);
+  double v = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v * unit;
 }
 
 // An arc from where the tool stands to p, around the start plus (i, j).
@@ -218,8 +238,11 @@ void ArcMove(const DCRV3& p, const ARC_PIECE& arc) {
   w.lastMotion = code;
   line += AxisWords(p.x, p.y, p.z);
   const double unit = Metric ? 1.0 : 25.4;
-  const char* format = Metric ? "%.4f" : "%.5f";
-  line += "I" + Number(format, arc.i / unit) + "J" + Number(format, arc.j / unit);
+  const int decimals = Metric ? 4 : 5;
+  line += 'I';
+  AppendNumber(line, decimals, arc.i / unit);
+  line += 'J';
+  AppendNumber(line, decimals, arc.j / unit);
   line += FeedWord(false, false, p.z);
   PutLine(line);
   w.lastX = p.x;
@@ -448,7 +471,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     if (layered) pbarStatus_Position(static_cast<int>(i));
     const FILE_PLAN& f = plans[i];
     std::string failure;
-    const std::string text = ProgramText(f, failure);
+    std::string text = ProgramText(f, failure);
     if (check && failure.empty()) {
       const std::string why = check(PP_PROGRAM{f.name, text, f.stockTop, ""});
       if (!why.empty()) {
@@ -476,6 +499,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
       break;
     }
     done.push_back(std::move(file));
+    out.texts.push_back(std::move(text));
   }
   // Every file in place, or none of them.
   if (out.failed == 0) {
@@ -490,6 +514,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
       out.written = files;
     }
   }
+  if (out.written.empty()) out.texts.clear();
   if (layered) pbarStatus_Term();
   return out;
 }

@@ -61,6 +61,7 @@ struct PP_OUTCOME {
   bool cancelled = false;            // the overwrite question was declined
   bool refused = false;              // the check refused a file (error says why)
   std::string error;                 // "cannot write 'NAME': reason" of the failure
+  std::vector<std::string> texts;    // the programs of `written`, as written
 };
 
 // One G-code file of the results as text, with the top of its raw block (the part's bottom

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "core/Reg.h"
 #include "geometry/Vec.h"
+#include "post/DecimalText.h"
 
 namespace {
 
@@ -33,9 +35,9 @@ struct Word {
 
 // Splits a block into words, dropping "( ... )" comments, ";" comments, blanks, a block
 // delete "/" and the "%" tape marks. A word whose number cannot be read is skipped.
-std::vector<Word> Words(const std::string& line) {
-  std::vector<Word> words;
-  std::string clean;
+void Words(std::string_view line, std::string& clean, std::vector<Word>& words) {
+  words.clear();
+  clean.clear();
   int depth = 0;
   for (char c : line) {
     if (c == '(') {
@@ -62,9 +64,8 @@ std::vector<Word> Words(const std::string& line) {
       ++i;
     }
     if (!digits) continue;
-    words.push_back({letter, std::strtod(clean.substr(start, i - start).c_str(), nullptr)});
+    words.push_back({letter, gc_Decimal(clean.data() + start, clean.data() + i)});
   }
-  return words;
 }
 
 bool IsCode(double value, int code) { return std::fabs(value - code) < 1e-6; }
@@ -215,10 +216,13 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
   double dwell = 0.0;
   std::vector<Move> moves;
 
-  std::istringstream in(gcode);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::vector<Word> words = Words(line);
+  std::string clean;
+  std::vector<Word> words;
+  for (size_t at = 0; at < gcode.size();) {
+    size_t end = gcode.find('\n', at);
+    if (end == std::string::npos) end = gcode.size();
+    Words(std::string_view(gcode).substr(at, end - at), clean, words);
+    at = end + 1;
     bool machineCoordinates = false, programEnd = false, isDwell = false;
     double target[3] = {0.0, 0.0, 0.0};
     bool given[3] = {false, false, false};

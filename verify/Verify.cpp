@@ -382,9 +382,18 @@ VERIFY_HIT verify_FirstRapidHit(const GC_PROGRAM& program, const VERIFY_SETUP& s
   std::vector<VERIFY_HIT> unknown;
   const std::vector<SEG> segs = Segments(program, setup, unknown);
   VERIFY_HIT first = unknown.empty() ? VERIFY_HIT{} : unknown.front();
+  // A rapid wholly above the block meets nothing, and neither does a climb straight up from
+  // where the previous move left the tool: that move has already taken out the material under
+  // the ball there, and the ball only rises. Only other rapids need the stock milled in order.
   bool low = false;
-  for (const SEG& g : segs)
-    if (g.rapid && std::min(g.a.z, g.b.z) < setup.blockTop) low = true;
+  for (size_t k = 0; k < segs.size() && !low; ++k) {
+    const SEG& g = segs[k];
+    if (!g.rapid || std::min(g.a.z, g.b.z) >= setup.blockTop) continue;
+    const bool climb = g.a.x == g.b.x && g.a.y == g.b.y && g.b.z >= g.a.z;
+    const bool fromTool = k > 0 && segs[k - 1].move + 1 == g.move && segs[k - 1].b.x == g.a.x &&
+                          segs[k - 1].b.y == g.a.y && segs[k - 1].b.z == g.a.z;
+    low = !(climb && fromTool);
+  }
   if (low) {
     Stock stock(setup);
     const std::vector<JOB_RESULT> res = Mill(stock, segs, std::max(1, setup.jobs), true);

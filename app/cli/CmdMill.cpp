@@ -195,8 +195,10 @@ int Run(const std::vector<std::string>& args) {
                  "vornbase-cli: mill: removed '%s', a layer of an earlier run beyond the new %zu\n",
                  f.c_str(), files.size());
   const MACHINE_MOTION motion = te_MachineMotion();
-  for (const std::string& f : out.written)
-    std::cout << f << "\t" << te_Describe(te_EstimateFile(f, motion), motion) << "\n";
+  // The estimates read the programs as they were written, from memory.
+  for (size_t i = 0; i < out.written.size(); ++i)
+    std::cout << out.written[i] << "\t" << te_Describe(te_Estimate(out.texts[i], motion), motion)
+              << "\n";
   std::cout.flush();
   return kExitOk;
 }

@@ -302,6 +302,7 @@ TEST_F(PostTest, ARefusedProgramStopsTheCommandBeforeAnyFileIsWritten) {
   });
   EXPECT_TRUE(out.refused);
   EXPECT_TRUE(out.written.empty());
+  EXPECT_TRUE(out.texts.empty());
   EXPECT_EQ(seen, (std::vector<std::string>{name + " [1].NC", name + " [2].NC"}));
   EXPECT_FALSE(std::filesystem::exists(name + " [1].NC"));
   EXPECT_FALSE(std::filesystem::exists(name + " [2].NC"));
@@ -319,6 +320,10 @@ TEST_F(PostTest, ProgramsInMemoryAreWhatTheCommandWrites) {
   EXPECT_EQ(programs[0].file, name + ".NC");
   EXPECT_EQ(programs[0].stockTop, 120.0);
   EXPECT_FALSE(std::filesystem::exists(name + ".NC"));
-  ASSERT_EQ(pp_PostProcess(r, *base, name).written.size(), 1u);
+  const PP_OUTCOME out = pp_PostProcess(r, *base, name);
+  ASSERT_EQ(out.written.size(), 1u);
   EXPECT_EQ(programs[0].text, ReadText(name + ".NC"));
+  // The estimates read the texts the command kept: the file as it is on disk.
+  ASSERT_EQ(out.texts.size(), 1u);
+  EXPECT_EQ(out.texts[0], ReadText(name + ".NC"));
 }

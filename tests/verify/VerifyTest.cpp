@@ -157,6 +157,39 @@ TEST(Verify, PostCheckNamesTheRapidThatTouchesTheBlock) {
             "line 1: the tool moves over at a height that is not known (it must climb first)");
 }
 
+// The quick answer (no stock milled when every rapid is above the block or climbs straight
+// up from where the tool stands) names the same first line as milling the whole program.
+TEST(Verify, PostCheckAgreesWithTheWholeCheckOnClimbsOutOfTheCut) {
+  BASE b{};
+  b.radius = 40.0;
+  const PP_CHECK check = verify_PostCheck(b);
+  struct CASE {
+    const char* text;
+    int line;  // first rapid through material, 0 for none
+  } cases[] = {
+      {"G0Z150\nG0X0Y0\nG1Z5F500\nX20\nG0Z150\nG0X-20\nG1Z5\nG0Z150\n", 0},
+      // out of the cut on a slant: the ball drags through the slot's wall
+      {"G0Z150\nG0X0Y0\nG1Z5F500\nG0X30Z150\n", 4},
+      // a climb after a rapid into the block: the rapid is the fault
+      {"G0Z150\nG0X0Y0\nG0Z50\nG0Z150\n", 3},
+      // a climb from a place the tool was never taken to by this program's cut
+      {"G0Z150\nG0X0Y0\nG1Z5F500\nG0Z150\nG0X20\nG0Z10\nG0Z150\n", 6},
+  };
+  for (const CASE& c : cases) {
+    GC_PROGRAM p;
+    std::string error;
+    ASSERT_TRUE(gc_ReadProgram(c.text, p, error)) << error;
+    VERIFY_SETUP s = verify_Setup(b, 120.0);
+    const VERIFY_REPORT whole = verify_Program(p, {}, s);
+    EXPECT_EQ(whole.rapidHits.empty() ? 0 : whole.rapidHits.front().line, c.line) << c.text;
+    const std::string why = check(PP_PROGRAM{"a.NC", c.text, 120.0, ""});
+    EXPECT_EQ(why, c.line
+                       ? "line " + std::to_string(c.line) + ": a rapid move touches the raw block"
+                       : "")
+        << c.text;
+  }
+}
+
 }  // namespace
 
 namespace {

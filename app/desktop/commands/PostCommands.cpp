@@ -58,9 +58,9 @@ void MainCommands::popPPPostprocesClick() {
   lastWritten_ = QString::fromStdString(out.written.back());
   const MACHINE_MOTION machine = te_MachineMotion();
   QStringList lines;
-  for (const std::string& file : out.written) {
-    lines << QFileInfo(QString::fromStdString(file)).fileName() + ": " +
-                 QString::fromStdString(te_Describe(te_EstimateFile(file, machine), machine));
+  for (size_t i = 0; i < out.written.size(); ++i) {
+    lines << QFileInfo(QString::fromStdString(out.written[i])).fileName() + ": " +
+                 QString::fromStdString(te_Describe(te_Estimate(out.texts[i], machine), machine));
   }
   StatusMessage(lines.join("    "));
 }
