@@ -37,33 +37,42 @@ BASE CopyRecord(const BASE& b) {
   return copy;
 }
 
-// The part's faces within [lo, hi]: what one block holds of it (three corners per face).
-std::vector<CVec3> FacesInSlab(BASE& b, double lo, double hi) {
-  std::unique_ptr<CTriangleMesh> mesh(bf_ConcatenateMeshes(b));
-  mesh->ApplyTransformation();
+// The faces of the part's surface and channels within [lo, hi]: what one block holds of the
+// part (three corners per face). The corners are placed as joining the meshes would place
+// them, without making the joined mesh.
+std::vector<CVec3> FacesInSlab(const BASE& b, double lo, double hi) {
+  std::vector<const CTriangleMesh*> meshes{b.surface};
+  for (int i = 0; i < BASE_CHANNELS; ++i) meshes.push_back(b.channel[i].mesh);
+  const CTriangleMesh joined;  // the joined mesh's own placement
   std::vector<CVec3> out;
   std::vector<CVec3> poly, next;
-  const int nv = static_cast<int>(mesh->vertices.size());
-  for (const CFace3& f : mesh->faces) {
-    poly.clear();
-    for (int c = 0; c < 3; ++c)
-      poly.push_back(f.v[c] >= 0 && f.v[c] < nv ? mesh->vertices[f.v[c]].pos : CVec3());
-    for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
-      const double level = side == 0 ? hi : lo;
-      auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
-      next.clear();
-      for (size_t i = 0; i < poly.size(); ++i) {
-        const CVec3& a = poly[i];
-        const CVec3& c = poly[(i + 1) % poly.size()];
-        if (inside(a)) next.push_back(a);
-        if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
+  for (const CTriangleMesh* m : meshes) {
+    if (!m) continue;
+    const int nv = static_cast<int>(m->vertices.size());
+    for (const CFace3& f : m->faces) {
+      poly.clear();
+      for (int c = 0; c < 3; ++c) {
+        const int v = f.v[c];
+        poly.push_back(v >= 0 && v < nv ? joined.TransVertex(m->TransVertex(m->vertices[v].pos))
+                                        : CVec3());
       }
-      poly.swap(next);
-    }
-    for (size_t i = 1; i + 1 < poly.size(); ++i) {
-      out.push_back(poly[0]);
-      out.push_back(poly[i]);
-      out.push_back(poly[i + 1]);
+      for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
+        const double level = side == 0 ? hi : lo;
+        auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
+        next.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+          const CVec3& a = poly[i];
+          const CVec3& c = poly[(i + 1) % poly.size()];
+          if (inside(a)) next.push_back(a);
+          if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
+        }
+        poly.swap(next);
+      }
+      for (size_t i = 1; i + 1 < poly.size(); ++i) {
+        out.push_back(poly[0]);
+        out.push_back(poly[i]);
+        out.push_back(poly[i + 1]);
+      }
     }
   }
   return out;
@@ -77,13 +86,14 @@ class LinkCheck {
  public:
   // The stock the compensated points keep: the material left and the rounding allowance.
   static double Allowance() { return cnc.materialLeft + kMillRoundingAllowance; }
-  LinkCheck(BASE& b, double lo, double hi) {
+  LinkCheck(const BASE& b, double lo, double hi) {
     if (cnc.toolType != 'R') return;
     tdef_Init();
     TOOLDEF t = tdef_BallEnd(cnc.toolRadius, Allowance(), 0.05);
     active_ = true;
     if (t.count == 0) return;  // no ball to check: no links
     TComp_srfInitBall(t, cnc.toolRadius + Allowance());
+    TComp_srfSetJobs(Rad_JobCount());
     const std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
     // An ESC while the check is built leaves no way to check: no links then.
     usable_ = !TComp_srfBuildSearchStructure(corners, 0.0);

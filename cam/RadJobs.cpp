@@ -133,6 +133,7 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
     TComp_srfInitBall(radTool, cnc.toolRadius + ml);
   else
     TComp_srfInit(radTool);
+  TComp_srfSetJobs(Rad_JobCount());
   if (TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
 
   const double stepAlong = cnc.stepAlong;

@@ -1,9 +1,11 @@
 #include "cam/TComp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "cam/TCompBall.h"
@@ -327,6 +329,39 @@ void CoveredRange(double lo, double hi, double origin, int n, int& first, int& l
   last = static_cast<int>(li);
 }
 
+int g_jobs = 1;  // threads that build a structure
+
+// Runs body(first, last) over [0, n) in blocks taken from a common counter by up to g_jobs
+// threads. Only the calling thread talks to the front end: when `report`, it moves the bar
+// and reads ESC between its blocks. true = ESC; the other threads then stop at their next
+// block.
+template <class BODY>
+bool ForBlocks(int64_t n, int64_t block, const BODY& body, bool report = true) {
+  std::atomic<int64_t> next{0};
+  std::atomic<int64_t> done{0};
+  std::atomic<bool> stop{false};
+  auto run = [&](bool caller) {
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const int64_t first = next.fetch_add(block, std::memory_order_relaxed);
+      if (first >= n) return;
+      const int64_t last = std::min(first + block, n);
+      body(first, last);
+      const int64_t all = done.fetch_add(last - first, std::memory_order_relaxed) + last - first;
+      if (caller && report &&
+          pbarStatus_Position(static_cast<int>(std::min<int64_t>(all, INT32_MAX))))
+        stop.store(true);
+    }
+  };
+  const int64_t blocks = (n + block - 1) / block;
+  const int helpers = static_cast<int>(std::min<int64_t>(g_jobs, blocks)) - 1;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < helpers; ++t) threads.emplace_back(run, false);
+  run(true);
+  for (std::thread& t : threads) t.join();
+  return stop.load();
+}
+
 int GridCount(double extent) {
   const double n = std::trunc(extent / g.cell + 1.0);
   if (!(n >= 1.0)) return 1;
@@ -352,24 +387,28 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   const long long nCells = static_cast<long long>(g.nx) * g.ny;
 
   std::vector<int32_t> ranges(4 * static_cast<size_t>(nFaces));
-  std::vector<int64_t> counts(nCells + 1, 0);
-  for (int f = 0; f < nFaces; ++f) {
-    if (pbarStatus_Position(f, kProgressStep)) {
-      pbarStatus_Term();
-      return true;
+  const bool escaped = ForBlocks(nFaces, kProgressStep, [&](int64_t first, int64_t last) {
+    for (int64_t f = first; f < last; ++f) {
+      const FACE& fc = g.faces[f];
+      int i0, i1, j0, j1;
+      CoveredRange(fc.xlo, fc.xhi, g.xmin, g.nx, i0, i1);
+      CoveredRange(fc.ylo, fc.yhi, g.ymin, g.ny, j0, j1);
+      if (i0 > i1 || j0 > j1) i1 = i0 - 1;
+      ranges[4 * f] = i0;
+      ranges[4 * f + 1] = i1;
+      ranges[4 * f + 2] = j0;
+      ranges[4 * f + 3] = j1;
     }
-    const FACE& fc = g.faces[f];
-    int i0, i1, j0, j1;
-    CoveredRange(fc.xlo, fc.xhi, g.xmin, g.nx, i0, i1);
-    CoveredRange(fc.ylo, fc.yhi, g.ymin, g.ny, j0, j1);
-    if (i0 > i1 || j0 > j1) i1 = i0 - 1;
-    ranges[4 * f] = i0;
-    ranges[4 * f + 1] = i1;
-    ranges[4 * f + 2] = j0;
-    ranges[4 * f + 3] = j1;
-    for (int i = i0; i <= i1; ++i)
-      for (int j = j0; j <= j1; ++j) ++counts[static_cast<size_t>(i) * g.ny + j + 1];
+  });
+  if (escaped) {
+    pbarStatus_Term();
+    return true;
   }
+  std::vector<int64_t> counts(nCells + 1, 0);
+  for (int f = 0; f < nFaces; ++f)
+    for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
+      for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
+        ++counts[static_cast<size_t>(i) * g.ny + j + 1];
   for (long long c = 0; c < nCells; ++c) counts[c + 1] += counts[c];
   g.cellStart.assign(counts.begin(), counts.end());
   g.cellFaces.resize(static_cast<size_t>(counts[nCells]));
@@ -390,19 +429,17 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   g.cellSorted.assign(nCells, 0);
 
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
-  for (long long c = 0; c < nCells; ++c) {
-    if (pbarStatus_Position(static_cast<int>(c))) {
-      pbarStatus_Term();
-      return true;
+  const bool stopped = ForBlocks(nCells, 16, [](int64_t first, int64_t last) {
+    for (int64_t c = first; c < last; ++c) {
+      const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
+      if (e - b < kSortedCell) continue;
+      std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
+                [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
+      g.cellSorted[c] = 1;
     }
-    const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
-    if (e - b < kSortedCell) continue;
-    std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
-              [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
-    g.cellSorted[c] = 1;
-  }
+  });
   pbarStatus_Term();
-  return false;
+  return stopped;
 }
 
 FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
@@ -449,6 +486,8 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
 
 }  // namespace
 
+void TComp_srfSetJobs(int jobs) { g_jobs = std::max(1, jobs); }
+
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
                                    const CVec3& bbMax, double zFloor) {
   if (g.built) return false;
@@ -459,10 +498,14 @@ bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec
   g.ymax = bbMax.y;
   g.zmax = bbMax.z;
   g.transformed = true;
-  std::vector<FACE> faces;
-  faces.reserve(corners.size() / 3);
-  for (size_t i = 0; i + 2 < corners.size(); i += 3)
-    faces.push_back(MakeFace(corners[i], corners[i + 1], corners[i + 2]));
+  std::vector<FACE> faces(corners.size() / 3);
+  ForBlocks(
+      static_cast<int64_t>(faces.size()), 4096,
+      [&](int64_t first, int64_t last) {
+        for (int64_t f = first; f < last; ++f)
+          faces[f] = MakeFace(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+      },
+      false);
   return Build(std::move(faces), zFloor);
 }
 

@@ -17,6 +17,8 @@ int TComp_srfInit(TOOLDEF& tool);
 // is still copied; it only describes the ball within its chord tolerance). Always 0.
 int TComp_srfInitBall(TOOLDEF& tool, double radius);
 bool TComp_srfIsBall();
+// Threads that build a structure (at least 1); the structure is the same for any number.
+void TComp_srfSetJobs(int jobs);
 // Bakes the mesh placement into its vertices and builds the grid; true when ESC aborted.
 bool TComp_srfBuildSearchStructure(CTriangleMesh* mesh, double zFloor);
 // The same over a plain triangle list (three corners per face, already placed) inside the

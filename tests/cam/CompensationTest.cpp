@@ -345,43 +345,54 @@ TEST_F(Compensation, NeverBelowTheFloor) {
 }
 
 // Each cell lists exactly the faces whose XY extent overlaps the cell grown by R (open
-// intervals), in face order when small and highest first when crowded.
+// intervals), in face order when small and highest first when crowded; built by one thread or
+// by several, the lists are the same, order included.
 TEST_F(Compensation, GridCellsListTheFacesInReach) {
-  std::mt19937 rng(3);
-  std::vector<Tri> tris;
-  std::uniform_real_distribution<double> p(0.0, 40.0), s(0.0, 6.0), z(0.0, 10.0);
-  for (int i = 0; i < 200; ++i) {
-    const double x = p(rng), y = p(rng);
-    tris.push_back(
-        {CVec3(x, y, z(rng)), CVec3(x + s(rng), y, z(rng)), CVec3(x, y + s(rng), z(rng))});
-  }
-  Build(tdef_BallEnd(2.0, 0.0, 0.05), tris, 0.0);
-  const TCOMP_GRID_INFO g = TComp_srfGridInfo();
-  const double R = g.reach;
-  for (int i = 0; i < g.nx; ++i)
-    for (int j = 0; j < g.ny; ++j) {
-      std::vector<int> want;
-      for (int f = 0; f < static_cast<int>(tris.size()); ++f) {
-        const Tri& t = tris[f];
-        const double lx = g.xmin - R + 2 * R * i, ux = g.xmin + 2 * R * (i + 1) + R;
-        const double ly = g.ymin - R + 2 * R * j, uy = g.ymin + 2 * R * (j + 1) + R;
-        bool gx = false, lx2 = false, gy = false, ly2 = false;
-        for (const CVec3& v : t) {
-          gx |= v.x > lx;
-          lx2 |= v.x < ux;
-          gy |= v.y > ly;
-          ly2 |= v.y < uy;
-        }
-        if (gx && lx2 && gy && ly2) want.push_back(f);
-      }
-      std::vector<int> got = TComp_srfCellFaces(i, j);
-      if (want.size() >= 11) {
-        auto top = [&](int f) { return std::max({tris[f][0].z, tris[f][1].z, tris[f][2].z}); };
-        for (size_t k = 1; k < got.size(); ++k) EXPECT_GE(top(got[k - 1]), top(got[k]));
-        std::sort(got.begin(), got.end());
-      }
-      EXPECT_EQ(got, want) << i << ", " << j;
+  std::vector<std::vector<int>> firstLists;
+  for (const int jobs : {1, 3}) {
+    TComp_srfTerm();
+    TComp_srfSetJobs(jobs);
+    std::mt19937 rng(3);
+    std::vector<Tri> tris;
+    std::uniform_real_distribution<double> p(0.0, 40.0), s(0.0, 6.0), z(0.0, 10.0);
+    for (int i = 0; i < 9000; ++i) {
+      const double x = p(rng), y = p(rng);
+      tris.push_back(
+          {CVec3(x, y, z(rng)), CVec3(x + s(rng), y, z(rng)), CVec3(x, y + s(rng), z(rng))});
     }
+    Build(tdef_BallEnd(2.0, 0.0, 0.05), tris, 0.0);
+    const TCOMP_GRID_INFO g = TComp_srfGridInfo();
+    const double R = g.reach;
+    for (int i = 0; i < g.nx; ++i)
+      for (int j = 0; j < g.ny; ++j) {
+        std::vector<int> want;
+        for (int f = 0; f < static_cast<int>(tris.size()); ++f) {
+          const Tri& t = tris[f];
+          const double lx = g.xmin - R + 2 * R * i, ux = g.xmin + 2 * R * (i + 1) + R;
+          const double ly = g.ymin - R + 2 * R * j, uy = g.ymin + 2 * R * (j + 1) + R;
+          bool gx = false, lx2 = false, gy = false, ly2 = false;
+          for (const CVec3& v : t) {
+            gx |= v.x > lx;
+            lx2 |= v.x < ux;
+            gy |= v.y > ly;
+            ly2 |= v.y < uy;
+          }
+          if (gx && lx2 && gy && ly2) want.push_back(f);
+        }
+        std::vector<int> got = TComp_srfCellFaces(i, j);
+        if (want.size() >= 11) {
+          auto top = [&](int f) { return std::max({tris[f][0].z, tris[f][1].z, tris[f][2].z}); };
+          for (size_t k = 1; k < got.size(); ++k) EXPECT_GE(top(got[k - 1]), top(got[k]));
+        }
+        if (jobs == 1)
+          firstLists.push_back(got);
+        else
+          EXPECT_EQ(got, firstLists[static_cast<size_t>(i) * g.ny + j]) << i << ", " << j;
+        if (want.size() >= 11) std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << i << ", " << j;
+      }
+  }
+  TComp_srfSetJobs(1);
 }
 
 TEST_F(Compensation, BuildReportsProgressAndStopsOnEscape) {
