@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
-#include <iterator>
 
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "core/FrontEnd.h"
 #include "model/Base.h"
+#include "view/ThemeColors.h"
 #include "view/View.h"
 
 #include "app/desktop/window/MainWindow.h"
@@ -63,47 +63,13 @@ void Put(double (&field)[N], const RGB& c) {
   std::memcpy(field, c.v, sizeof(double) * (N < 4 ? N : 4));
 }
 
-// The shipped themes besides the record's defaults: background, block (with its alpha),
-// cutting moves, rapid moves, the apex marker and the grid (with its alpha). The channel
-// colours stay the default ones in every theme.
-struct SHIPPED_THEME {
-  const char* name;
-  double background[4], block[4], feed[3], rapid[3], marker[3], grid[4];
-};
-const SHIPPED_THEME kShippedThemes[] = {
-    {"Neutral light",
-     {0.86, 0.88, 0.91, 1.0},
-     {0.55, 0.65, 0.80, 0.25},
-     {0.10, 0.20, 0.55},
-     {0.85, 0.25, 0.15},
-     {0.30, 0.30, 0.35},
-     {0.30, 0.35, 0.45, 0.25}},
-    {"Dark",
-     {0.13, 0.14, 0.16, 1.0},
-     {0.35, 0.55, 0.75, 0.25},
-     {0.95, 0.85, 0.30},
-     {1.00, 0.40, 0.35},
-     {0.90, 0.90, 0.90},
-     {0.80, 0.85, 0.90, 0.15}},
-};
-
 }  // namespace
 
-void viewsettings_ApplyTheme(VIEW& view, int index) {
-  View_DefaultColors(view);
-  if (index <= 0 || index > static_cast<int>(std::size(kShippedThemes))) return;
-  const SHIPPED_THEME& t = kShippedThemes[index - 1];
-  std::memcpy(view.backgroundColor, t.background, sizeof t.background);
-  std::memcpy(view.blockColor, t.block, sizeof t.block);
-  std::memcpy(view.feedColor, t.feed, sizeof t.feed);
-  std::memcpy(view.rapidColor, t.rapid, sizeof t.rapid);
-  std::memcpy(view.markerColor, t.marker, sizeof t.marker);
-  std::memcpy(view.gridColor, t.grid, sizeof t.grid);
-}
+void viewsettings_ApplyTheme(VIEW& view, int index) { theme_Apply(view, index); }
 
 QStringList viewsettings_ThemeNames() {
-  QStringList names{"Classic (default)"};
-  for (const SHIPPED_THEME& t : kShippedThemes) names << t.name;
+  QStringList names;
+  for (int i = 0; i < theme_ShippedCount(); ++i) names << theme_ShippedName(i);
   return names;
 }
 

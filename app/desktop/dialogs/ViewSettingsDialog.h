@@ -57,7 +57,8 @@ QColor viewsettings_SwatchColor(double r, double g, double b);
 using ColorPickFn = std::function<bool(double& r, double& g, double& b)>;
 void viewsettings_SetColorPickerForTests(ColorPickFn pick);
 
-// The themes shipped with the program: 0 is the view record's default colours ("Classic"),
-// then a neutral light one and a dark one. Applying one sets the record's scene colours.
+// The themes shipped with the program (theme_ShippedName, theme_Apply): 0 is the view
+// record's default colours ("Classic"), then a neutral light one (with a gradient background)
+// and a dark one. Applying one sets the record's scene colours.
 QStringList viewsettings_ThemeNames();
 void viewsettings_ApplyTheme(VIEW& view, int index);
