@@ -290,6 +290,28 @@ TEST_F(PathPicture, GridLinesOnThePredictedColumns) {
   EXPECT_TRUE(ColourNear(image, static_cast<int>(c + 0.5), row, Qt::magenta, 1, 2));
 }
 
+// A spacing far too fine for lines (a view file or theme from elsewhere) leaves the grid's
+// lines out and still draws its axes.
+TEST_F(PathPicture, AGridTooFineForLinesShowsOnlyItsAxes) {
+  START_OR_SKIP(300, 300);
+  results_.mainPath.clear();
+  View.showGrid = 1;
+  View.gridColor[0] = View.gridColor[1] = View.gridColor[2] = View.gridColor[3] = 1.0;
+  for (const double spacing : {1e-300, 1e-6}) {
+    View.gridMajor = View.gridMinor = spacing;
+    const QImage image = Draw(scene_);
+    View_SetMatrices(View, 300, 300);
+    double c, r;
+    viewtest::Project({0, 0, 0}, c, r);
+    const int row = static_cast<int>(r) + 17;
+    EXPECT_TRUE(ColourNear(image, static_cast<int>(c + 0.5), row, Qt::magenta, 1, 2)) << spacing;
+    int white = 0;
+    for (int x = 0; x < 300; ++x)
+      if (SameColour(Pixel(image, x, row), Qt::white, 2)) ++white;
+    EXPECT_EQ(white, 0) << spacing;
+  }
+}
+
 TEST_F(Pictures, RenderSurfacesOffKeepsTheSimulatedStock) {
   START_OR_SKIP(400, 300);
   auto model = viewtest::LoadSample("junction2.PRE");

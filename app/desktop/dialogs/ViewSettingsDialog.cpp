@@ -3,17 +3,21 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "view/ThemeColors.h"
 #include "view/View.h"
@@ -61,6 +65,13 @@ RGB Get(const double (&field)[N]) {
 template <size_t N>
 void Put(double (&field)[N], const RGB& c) {
   std::memcpy(field, c.v, sizeof(double) * (N < 4 ? N : 4));
+}
+
+const CHECKED_FIELD& GridField() {
+  static const FieldDef d =
+      chk_Range("grid spacing", VIEW_GRID_MIN_SPACING, VIEW_GRID_MAX_SPACING, "mm");
+  static const CHECKED_FIELD f{&d, true};
+  return f;
 }
 
 }  // namespace
@@ -145,6 +156,30 @@ TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   });
   pages_->addTab(tabView, "Color Theme");
 
+  // The floor grid of "Show Grid": lengths in the unit shown, written into the record as
+  // they are typed (a refused one is marked and leaves the record as it was).
+  auto* tabGrid = new QWidget(pages_);
+  tabGrid->setObjectName("tabGrid");
+  auto* gridForm = new QFormLayout(tabGrid);
+  lblGridMajor_ = new QLabel(tabGrid);
+  lblGridMajor_->setObjectName("lblGridMajor");
+  edGridMajor_ = new QLineEdit(tabGrid);
+  edGridMajor_->setObjectName("edGridMajor");
+  lblGridMinor_ = new QLabel(tabGrid);
+  lblGridMinor_->setObjectName("lblGridMinor");
+  edGridMinor_ = new QLineEdit(tabGrid);
+  edGridMinor_->setObjectName("edGridMinor");
+  gridForm->addRow(lblGridMajor_, edGridMajor_);
+  gridForm->addRow(lblGridMinor_, edGridMinor_);
+  for (QLineEdit* edit : {edGridMajor_, edGridMinor_})
+    connect(edit, &QLineEdit::textChanged, this, [edit] {
+      double value = 0.0;
+      chk_Mark(edit, chk_Read(edit->text(), GridField(), value));
+    });
+  connect(edGridMajor_, &QLineEdit::textEdited, this, [this] { GridEdited(edGridMajor_, true); });
+  connect(edGridMinor_, &QLineEdit::textEdited, this, [this] { GridEdited(edGridMinor_, false); });
+  pages_->addTab(tabGrid, "Grid");
+
   auto* tabRendering = new QWidget(pages_);
   tabRendering->setObjectName("tabRendering");
   auto* v = new QVBoxLayout(tabRendering);
@@ -174,6 +209,33 @@ void TfrmViewSettings::FormShow() {
   lblOpenGLVer_->setText("OpenGL version: " + VersionText(View.glVersion, sizeof View.glVersion));
   lblGluVer_->setText("Glu version: " + VersionText(View.gluVersion, sizeof View.gluVersion));
   DisplayColors(View);
+  DisplayGrid();
+}
+
+void TfrmViewSettings::DisplayGrid() {
+  const QString unit = dlg_Q(Units_Suffix());
+  lblGridMajor_->setText("Major grid spacing" + unit);
+  lblGridMinor_->setText("Minor grid spacing" + unit);
+  edGridMajor_->setText(dlg_Q(Units_curr(View.gridMajor)));
+  edGridMinor_->setText(dlg_Q(Units_curr(View.gridMinor)));
+  dlg_NameControls(this);
+}
+
+void TfrmViewSettings::GridEdited(QLineEdit* edit, bool major) {
+  double value = 0.0;
+  if (!chk_Read(edit->text(), GridField(), value).isEmpty()) return;
+  if (major)
+    View.gridMajor = value;
+  else
+    View.gridMinor = value;
+}
+
+bool TfrmViewSettings::SayRefused() {
+  const QString refused = chk_FirstRefused(this);
+  if (refused.isEmpty()) return false;
+  eah_Message("The view keeps the last good value: correct the marked value first.\n" +
+              dlg_S(refused));
+  return true;
 }
 
 void TfrmViewSettings::DisplayColors(const VIEW& view) {
@@ -225,6 +287,7 @@ void TfrmViewSettings::butToolpathG0Click() {
 void TfrmViewSettings::ThemeChanged() {
   if (prebench_) ch_SetColors(*prebench_);
   DisplayColors(View);
+  DisplayGrid();
 }
 
 void TfrmViewSettings::butDefaultThemeClick() {
@@ -233,6 +296,8 @@ void TfrmViewSettings::butDefaultThemeClick() {
 }
 
 void TfrmViewSettings::butSaveThemeClick() {
+  // A theme holds the record as it is: a refused value is not saved as if it were taken.
+  if (SayRefused()) return;
   FileDialogRequest request;
   request.save = true;
   request.title = "Save VORN Base Color Theme";
@@ -279,5 +344,9 @@ void TfrmViewSettings::butLoadThemeClick() {
   ThemeChanged();
 }
 
-// The view clears with the record's background on every paint, so closing is all it takes.
-void TfrmViewSettings::butCloseClick() { accept(); }
+// The view clears with the record's background on every paint, so closing is all it takes;
+// a marked value keeps the dialog open.
+void TfrmViewSettings::butCloseClick() {
+  if (SayRefused()) return;
+  accept();
+}

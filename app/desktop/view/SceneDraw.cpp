@@ -502,9 +502,12 @@ void View_DrawGrid() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_LIGHTING);
   glColor4d(View.gridColor[0], View.gridColor[1], View.gridColor[2], View.gridColor[3]);
-  // Lines at the positive multiples up to E and the negative ones short of -E.
+  // Lines at the positive multiples up to E and the negative ones short of -E. A spacing so
+  // fine that one side would take more than kMaxGridLines lines (a view file or theme from
+  // elsewhere may hold any number) draws no lines at all rather than keeping the paint busy.
+  constexpr double kMaxGridLines = 100000.0;
   const auto lines = [E](double step, bool alongX) {
-    if (!(step > 0.0) || !(E > 0.0)) return;
+    if (!(step > 0.0) || !(E > 0.0) || !(E / step <= kMaxGridLines)) return;
     glBegin(GL_LINES);
     const auto line = [&](double c) {
       if (alongX) {
