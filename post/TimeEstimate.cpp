@@ -153,13 +153,9 @@ bool ArcMove(const CVec3& from, const CVec3& to, double cx, double cy, bool ccw,
   return true;
 }
 
-// The machines the estimate describes: a rapid rate of 1 mm/min to 1000 m/min and an
-// acceleration of 1 mm/s² to 100 m/s². Outside these the motion formulas overflow or give
-// a time that means nothing (negative, infinite).
-constexpr double kRapidLo = 1.0, kRapidHi = 1e6;
-constexpr double kAccelLo = 1.0, kAccelHi = 1e5;
-// Block rates from 1 to 100,000 a second; 0 means no limit.
-constexpr double kBlockLo = 1.0, kBlockHi = 1e5;
+constexpr double kRapidLo = kRapidRateMin, kRapidHi = kRapidRateMax;
+constexpr double kAccelLo = kAccelerationMin, kAccelHi = kAccelerationMax;
+constexpr double kBlockLo = kBlockRateMin, kBlockHi = kBlockRateMax;
 
 bool InRange(double value, double lo, double hi) {
   return std::isfinite(value) && value >= lo && value <= hi;

@@ -30,6 +30,14 @@ inline constexpr const char* kRegAcceleration = "Machine.Acceleration";
 // Blocks a second (0, the default, or an unusable value: no limit).
 inline constexpr const char* kRegMaxBlockRate = "Machine.MaxBlockRate";
 
+// The machines the estimate describes: a rapid rate of 1 mm/min to 1000 m/min and an
+// acceleration of 1 mm/s² to 100 m/s². Outside these the motion formulas overflow or give
+// a time that means nothing (negative, infinite).
+inline constexpr double kRapidRateMin = 1.0, kRapidRateMax = 1e6;        // mm/min
+inline constexpr double kAccelerationMin = 1.0, kAccelerationMax = 1e5;  // mm/s²
+// Block rates from 1 to 100,000 a second; 0 means no limit.
+inline constexpr double kBlockRateMin = 1.0, kBlockRateMax = 1e5;
+
 // The machine values from the settings store (a value outside its range gives the default).
 MACHINE_MOTION te_MachineMotion();
 // The first machine setting outside its range, as "setting NAME = VALUE is outside LO..HI

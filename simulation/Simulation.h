@@ -23,6 +23,8 @@ struct SIMU_JOB {
 
 constexpr double SIMU_START_HEIGHT = 5000.0;
 constexpr double SIMU_MIN_RESOLUTION = 3.81;
+// The coarsest grid step a user may ask for (finer requests than the minimum are raised to it).
+constexpr double SIMU_MAX_RESOLUTION = 1000.0;
 constexpr double SIMU_DEFAULT_RESOLUTION = 5.08;
 
 // Rawstock over the disc of radius r with grid step s and height z. Only discards the old

@@ -60,8 +60,8 @@ int Run(const std::vector<std::string>& args) {
   if (output.empty()) return cli_UsageError(cmd, "no output file given (-o OUT.STL)");
   double resolution = -1.0;
   // Above a metre a grid step gives no surface worth a file.
-  if (!resolutionText.empty() &&
-      (!cli_ParseNumber(resolutionText, resolution) || !(resolution > 0) || resolution > 1000.0))
+  if (!resolutionText.empty() && (!cli_ParseNumber(resolutionText, resolution) ||
+                                  !(resolution > 0) || resolution > SIMU_MAX_RESOLUTION))
     return cli_UsageError(cmd, "--resolution needs a length in mm above 0 and at most 1000");
   int jobs = 0;
   if (!jobsText.empty() && (!cli_ParseCount(jobsText, jobs) || jobs > 64))

@@ -223,20 +223,20 @@ TEST_F(SettingsFieldsTest, BadValuesAreRefusedAndNothingIsStored) {
     const char* message;
   };
   for (const Case& c :
-       {Case{"4000", "500", "http://example.org/", "The update address must be an https address"},
-        Case{"4000", "500", "ftp://example.org/", "The update address must be an https address"},
-        Case{"4000", "500", "https://", "The update address must be an https address"},
-        Case{"0", "500", "", "The rapid rate must be a number greater than 0."},
-        Case{"fast", "500", "", "The rapid rate must be a number greater than 0."},
-        Case{"4000", "-5", "", "The acceleration must be a number greater than 0."},
-        Case{"4000", "inf", "", "The acceleration must be a number greater than 0."}}) {
+       {Case{"4000", "500", "http://example.org/", "Update address: \"http://example.org/\" is"},
+        Case{"4000", "500", "ftp://example.org/", "Update address: \"ftp://example.org/\" is"},
+        Case{"4000", "500", "https://", "Update address: \"https://\" is not an https"},
+        Case{"0", "500", "", "Rapid rate [mm/min]: 0 is outside 1..1000000 mm/min"},
+        Case{"fast", "500", "", "Rapid rate [mm/min]: \"fast\" is not a number"},
+        Case{"4000", "-5", "", "Acceleration [mm/s\u00b2]: -5 is outside 1..100000"},
+        Case{"4000", "inf", "", "Acceleration [mm/s\u00b2]: \"inf\" is not a number"}}) {
     reg_Init();
     fe.boxes.clear();
     Open();
     Fill(c.rapid, c.acceleration, "vi", c.url);
     Click("butOK");
     ASSERT_EQ(fe.boxes.size(), 1u) << c.url << c.rapid << c.acceleration;
-    EXPECT_EQ(fe.boxes[0].text.rfind(c.message, 0), 0u) << fe.boxes[0].text;
+    EXPECT_NE(fe.boxes[0].text.find(c.message), std::string::npos) << fe.boxes[0].text;
     // The dialog stays open with the fields as typed, and nothing was stored.
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_EQ(Edit("edUpdateURL")->text(), c.url);
@@ -267,18 +267,21 @@ TEST_F(SettingsFieldsTest, BlockRateAndArcToleranceRoundTripAndAreChecked) {
   EXPECT_EQ(Edit("edArcTolerance")->text(), "0.005");
 
   for (const auto& [rate, arcs, message] :
-       {std::tuple{"250", "0.02", "The arc tolerance must be 0 (no arcs)"},
-        std::tuple{"250", "0.0001", "The arc tolerance must be 0 (no arcs)"},
-        std::tuple{"250", "fine", "The arc tolerance must be 0 (no arcs)"},
-        std::tuple{"0.5", "0", "The maximum block rate must be 0 (no limit)"},
-        std::tuple{"-3", "0", "The maximum block rate must be 0 (no limit)"}}) {
+       {std::tuple{"250", "0.02",
+                   "Arc tolerance [mm]: 0.02 is outside 0.001..0.01 mm (or 0: no arcs)"},
+        std::tuple{"250", "0.0001", "Arc tolerance [mm]: 0.0001 is outside 0.001..0.01 mm (or 0"},
+        std::tuple{"250", "fine", "Arc tolerance [mm]: \"fine\" is not a number"},
+        std::tuple{
+            "0.5", "0",
+            "Maximum blocks per second: 0.5 is outside 1..100000 blocks a second (or 0: no limit)"},
+        std::tuple{"-3", "0", "Maximum blocks per second: -3 is outside 1..100000"}}) {
     fe.boxes.clear();
     Open();
     Paste(Edit("edMaxBlockRate"), rate);
     Paste(Edit("edArcTolerance"), arcs);
     Click("butOK");
     ASSERT_EQ(fe.boxes.size(), 1u) << rate << " " << arcs;
-    EXPECT_EQ(fe.boxes[0].text.rfind(message, 0), 0u) << fe.boxes[0].text;
+    EXPECT_NE(fe.boxes[0].text.find(message), std::string::npos) << fe.boxes[0].text;
     EXPECT_TRUE(dlg_->isVisible());
     EXPECT_EQ(reg_Get(kRegMaxBlockRate, 0.0), 250.0);
     EXPECT_EQ(pp_ArcTolerance(), 0.005);

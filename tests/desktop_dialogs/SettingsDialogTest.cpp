@@ -7,13 +7,19 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/desktop/dialogs/AboutDialog.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/dialogs/SettingsDialog.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
+#include "post/PostProcessor.h"
+#include "post/TimeEstimate.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "view/View.h"
 
@@ -88,7 +94,7 @@ TEST_F(SettingsDialogTest, ResolutionHasAFloorOf381Millimetres) {
     double stored;
   };
   for (const Case& c : {Case{false, "0.1", 3.81}, Case{false, "0.3", 7.62}, Case{true, "4", 4.0},
-                        Case{true, "abc", 3.81}}) {
+                        Case{true, "0.5", 3.81}}) {
     Metric = c.metric;
     Open();
     ShowPage("Simulation");
@@ -170,6 +176,186 @@ TEST_F(SettingsDialogTest, ThePageLastShownIsShownAgain) {
   EXPECT_EQ(
       Get<QTabWidget>("PageControl1")->tabText(Get<QTabWidget>("PageControl1")->currentIndex()),
       "Keyboard shortcut");
+}
+
+// The settings store as bytes, to see that a refused OK stored nothing at all.
+std::vector<char> StoreImage() {
+  std::vector<char> bytes;
+  for (const REG_ENTRY& e : reg_Entries()) {
+    const char* p = reinterpret_cast<const char*>(&e);
+    bytes.insert(bytes.end(), p, p + sizeof e);
+  }
+  return bytes;
+}
+
+// Nonsense in any numeric field is marked as soon as it is typed; OK then keeps the dialog
+// open, names the field and the reason, and leaves the store, the view record and the
+// application folder as they were. Mending the value lets OK through.
+TEST_F(SettingsDialogTest, NonsenseIsMarkedAtOnceAndOkStoresNothing) {
+  struct Case {
+    const char* page;
+    const char* edit;
+    const char* typed;
+    const char* says;  // name and reason in the message
+    const char* good;  // a value that mends it
+  };
+  const Case cases[] = {
+      {"Simulation", "edSimuResolution", "abc", "Resolution [mm]: \"abc\" is not a number", "5"},
+      {"Simulation", "edSimuResolution", "1e300",
+       "Resolution [mm]: 1e300 is outside 0.001..1000 mm", "5"},
+      {"Simulation", "edSimuResolution", "-2", "Resolution [mm]: -2 is outside", "5"},
+      {"Simulation", "edSimuResolution", "NaN", "Resolution [mm]: \"NaN\" is not a number", "5"},
+      {"Machine", "edRapidRate", "1e300", "Rapid rate [mm/min]: 1e300 is outside 1..1000000",
+       "800"},
+      {"Machine", "edRapidRate", "-100", "Rapid rate [mm/min]: -100 is outside", "800"},
+      {"Machine", "edRapidRate", "nan", "Rapid rate [mm/min]: \"nan\" is not a number", "800"},
+      {"Machine", "edAcceleration", "abc", "Acceleration [mm/s\u00b2]: \"abc\" is not a number",
+       "50"},
+      {"Machine", "edAcceleration", "1e300", "Acceleration [mm/s\u00b2]: 1e300 is outside", "50"},
+      {"Machine", "edMaxBlockRate", "1e300", "Maximum blocks per second: 1e300 is outside", "0"},
+      {"Machine", "edMaxBlockRate", "NaN", "Maximum blocks per second: \"NaN\" is not", "0"},
+      {"Machine", "edArcTolerance", "-0.005", "Arc tolerance [mm]: -0.005 is outside", "0.002"},
+      {"Machine", "edArcTolerance", "1e300", "Arc tolerance [mm]: 1e300 is outside", "0.002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
+    reg_Init();
+    reg_Set(kRegRapidRate, 3000.0);
+    reg_Set(regkey::SimulationRes, 6.0);
+    fe.boxes.clear();
+    const std::vector<char> store = StoreImage();
+    const VIEW view = View;
+    Open();
+    ShowPage(c.page);
+    Get<QComboBox>("cbUnits")->setCurrentIndex(1);  // a change OK would store
+    Get<QComboBox>("cbUnits")->setCurrentIndex(0);
+    Get<QRadioButton>("rbMMB")->setChecked(true);
+    auto* edit = Get<QLineEdit>(c.edit);
+    Type(edit, c.typed);
+    // Marked at once, the reason in its tooltip, before anything is confirmed.
+    EXPECT_TRUE(chk_IsMarked(edit));
+    EXPECT_NE(edit->toolTip().indexOf(QString::fromUtf8(c.says).section(": ", 1)), -1)
+        << edit->toolTip().toStdString();
+    EXPECT_TRUE(fe.boxes.empty());
+
+    Click("butOK");
+    EXPECT_TRUE(dlg_->isVisible());
+    ASSERT_EQ(fe.boxes.size(), 1u);
+    EXPECT_NE(fe.boxes[0].text.find(c.says), std::string::npos) << fe.boxes[0].text;
+    EXPECT_EQ(StoreImage(), store);
+    EXPECT_EQ(std::memcmp(&View, &view, sizeof(VIEW)), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+
+    Type(edit, c.good);
+    EXPECT_FALSE(chk_IsMarked(edit));
+    EXPECT_TRUE(edit->toolTip().isEmpty());
+    Click("butOK");
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_EQ(View.shortcutB, 1);
+    View.shortcutB = 0;
+  }
+}
+
+// What the dialog stores the command line takes (te_SettingsProblem is its check of the machine
+// settings), and what the dialog refuses the command line refuses when it is stored directly.
+TEST_F(SettingsDialogTest, MachineSettingsAgreeWithTheCommandLine) {
+  struct Case {
+    const char* edit;
+    const char* key;
+    const char* typed;
+    double value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"edRapidRate", kRegRapidRate, "1", 1.0, true},
+      {"edRapidRate", kRegRapidRate, "1000000", 1e6, true},
+      {"edRapidRate", kRegRapidRate, "0.999", 0.999, false},
+      {"edRapidRate", kRegRapidRate, "1000001", 1000001.0, false},
+      {"edRapidRate", kRegRapidRate, "0", 0.0, false},
+      {"edAcceleration", kRegAcceleration, "1", 1.0, true},
+      {"edAcceleration", kRegAcceleration, "1e5", 1e5, true},
+      {"edAcceleration", kRegAcceleration, "0.5", 0.5, false},
+      {"edAcceleration", kRegAcceleration, "100001", 100001.0, false},
+      {"edMaxBlockRate", kRegMaxBlockRate, "0", 0.0, true},
+      {"edMaxBlockRate", kRegMaxBlockRate, "", 0.0, true},
+      {"edMaxBlockRate", kRegMaxBlockRate, "1", 1.0, true},
+      {"edMaxBlockRate", kRegMaxBlockRate, "100000", 1e5, true},
+      {"edMaxBlockRate", kRegMaxBlockRate, "0.9", 0.9, false},
+      {"edMaxBlockRate", kRegMaxBlockRate, "100001", 100001.0, false},
+      {"edMaxBlockRate", kRegMaxBlockRate, "-1", -1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + " '" + c.typed + "'");
+    reg_Init();
+    fe.boxes.clear();
+    Open();
+    ShowPage("Machine");
+    Type(Get<QLineEdit>(c.edit), c.typed);
+    Click("butOK");
+    if (c.accepted) {
+      EXPECT_FALSE(dlg_->isVisible());
+      EXPECT_TRUE(fe.boxes.empty());
+      EXPECT_EQ(reg_Get(c.key, -7.0), c.value);
+      EXPECT_EQ(te_SettingsProblem(), "");
+    } else {
+      EXPECT_TRUE(dlg_->isVisible());
+      EXPECT_EQ(fe.boxes.size(), 1u);
+      EXPECT_EQ(reg_Get(c.key, -7.0), -7.0);
+      reg_Set(c.key, c.value);
+      EXPECT_NE(te_SettingsProblem().find(c.key), std::string::npos) << te_SettingsProblem();
+    }
+  }
+  // The arc tolerance the dialog stores is the one the G-code writer uses, unchanged.
+  for (const auto& [typed, value] : {std::pair{"0", 0.0}, std::pair{"0.001", 0.001},
+                                     std::pair{"0.01", 0.01}, std::pair{"0,004", 0.004}}) {
+    Open();
+    ShowPage("Machine");
+    Type(Get<QLineEdit>("edArcTolerance"), typed);
+    Click("butOK");
+    EXPECT_FALSE(dlg_->isVisible()) << typed;
+    EXPECT_EQ(pp_ArcTolerance(), value) << typed;
+  }
+}
+
+// A length means another length in the other unit: the resolution is checked again when the
+// unit changes, and its range is given in the unit shown.
+TEST_F(SettingsDialogTest, ResolutionIsCheckedAgainWhenTheUnitChanges) {
+  Metric = true;
+  Open();
+  ShowPage("Simulation");
+  auto* edit = Get<QLineEdit>("edSimuResolution");
+  Type(edit, "900");  // mm: within 1000 mm
+  EXPECT_FALSE(chk_IsMarked(edit));
+  ShowPage("Units");
+  Get<QComboBox>("cbUnits")->setCurrentIndex(1);
+  // The page change shows the stored value again; typed anew, 900 inches is too coarse.
+  ShowPage("Simulation");
+  Type(edit, "900");
+  EXPECT_TRUE(chk_IsMarked(edit));
+  EXPECT_NE(edit->toolTip().indexOf("\""), -1) << edit->toolTip().toStdString();
+  EXPECT_EQ(edit->accessibleName(), "Resolution [\"]");
+  Type(edit, "39");  // 990.6 mm
+  EXPECT_FALSE(chk_IsMarked(edit));
+  Click("butOK");
+  EXPECT_NEAR(reg_Get(regkey::SimulationRes, 0.0), 990.6, 1e-9);
+}
+
+// The controls of the settings pages are named after their labels.
+TEST_F(SettingsDialogTest, InputsAreNamedAfterTheirLabels) {
+  Metric = false;
+  Open();
+  const std::pair<const char*, QString> names[] = {
+      {"edSimuResolution", "Resolution [\"]"},
+      {"edRapidRate", "Rapid rate [mm/min]"},
+      {"edAcceleration", QString::fromUtf8("Acceleration [mm/s\u00b2]")},
+      {"edMaxBlockRate", "Maximum blocks per second"},
+      {"edArcTolerance", "Arc tolerance [mm]"},
+      {"edEditorCommand", "Editor program"},
+      {"edUpdateURL", "Update address"},
+      {"cbMultiCore", "Run number of jobs in parallel"},
+  };
+  for (const auto& [name, label] : names)
+    EXPECT_EQ(Get<QWidget>(name)->accessibleName(), label) << name;
 }
 
 TEST(AboutDialog, ShowsVersionsAndMaker) {

@@ -2,15 +2,20 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/dialogs/ViewSettingsDialog.h"
 #include "app/desktop/view/ViewWidget.h"
+#include "core/Units.h"
 #include "model/Base.h"
 #include "tests/desktop_dialogs/DialogTestSupport.h"
 #include "view/ThemeColors.h"
@@ -204,6 +209,83 @@ TEST_F(ViewSettingsTest, CloseAcceptsTheDialog) {
   Click("butClose");
   EXPECT_FALSE(dlg_->isVisible());
   EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+}
+
+// The grid spacings: shown in the display unit, each typed value checked at once; a good one
+// goes into the record, a refused one is marked and keeps Close and Save Theme from going on.
+TEST_F(ViewSettingsTest, GridSpacingsAreCheckedAsTypedAndOnlyGoodOnesAreTaken) {
+  Metric = false;
+  View.gridMajor = 100.0;
+  View.gridMinor = 20.0;
+  Open();
+  auto* tabs = Child<QTabWidget>(*dlg_, "PageControl1");
+  tabs->setCurrentWidget(Child<QWidget>(*dlg_, "tabGrid"));
+  auto* major = Child<QLineEdit>(*dlg_, "edGridMajor");
+  auto* minor = Child<QLineEdit>(*dlg_, "edGridMinor");
+  EXPECT_EQ(Child<QLabel>(*dlg_, "lblGridMajor")->text(), "Major grid spacing [\"]");
+  EXPECT_EQ(major->accessibleName(), "Major grid spacing [\"]");
+  EXPECT_EQ(minor->accessibleName(), "Minor grid spacing [\"]");
+  EXPECT_EQ(major->text(), "3.937");
+  EXPECT_EQ(minor->text(), "0.7874");
+  // Shown, not typed: the record keeps its exact values.
+  EXPECT_EQ(View.gridMajor, 100.0);
+  EXPECT_EQ(View.gridMinor, 20.0);
+
+  Type(major, "2");  // key by key
+  EXPECT_EQ(View.gridMajor, 50.8);
+  EXPECT_FALSE(chk_IsMarked(major));
+
+  for (const char* typed : {"abc", "1e300", "-1", "NaN", "0", "", "0.001", "1,5x"}) {
+    SCOPED_TRACE(typed);
+    fe.boxes.clear();
+    const int dialogs = fileDialogs;
+    Paste(major, typed);
+    EXPECT_TRUE(chk_IsMarked(major));
+    EXPECT_FALSE(major->toolTip().isEmpty());
+    EXPECT_EQ(View.gridMajor, 50.8);
+    Click("butClose");
+    EXPECT_TRUE(dlg_->isVisible());
+    ASSERT_EQ(fe.boxes.size(), 1u);
+    EXPECT_NE(fe.boxes[0].text.find("Major grid spacing [\"]: " + major->toolTip().toStdString()),
+              std::string::npos)
+        << fe.boxes[0].text;
+    Click("butSaveTheme");
+    EXPECT_EQ(fe.boxes.size(), 2u);
+    EXPECT_EQ(fileDialogs, dialogs);  // not even asked where
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  }
+  Type(major, "4");
+  Type(minor, "0.5");
+  EXPECT_DOUBLE_EQ(View.gridMajor, 101.6);
+  EXPECT_DOUBLE_EQ(View.gridMinor, 12.7);
+  fe.boxes.clear();
+  Click("butClose");
+  EXPECT_TRUE(fe.boxes.empty());
+  EXPECT_FALSE(dlg_->isVisible());
+  EXPECT_EQ(dlg_->result(), QDialog::Accepted);
+}
+
+// A theme from elsewhere may hold any spacing: it is shown marked as soon as it is loaded,
+// and Back to Defaults shows the record's own spacings again.
+TEST_F(ViewSettingsTest, ALoadedThemeWithANonsenseSpacingShowsItMarked) {
+  const std::string path = tmp.File("odd.THEME");
+  View.gridMinor = 1e-300;
+  ASSERT_FALSE(View_Save(path));
+  View_SetDefaults(View);
+  Metric = true;
+  Open();
+  auto* minor = Child<QLineEdit>(*dlg_, "edGridMinor");
+  EXPECT_FALSE(chk_IsMarked(minor));
+  QueueFile(QString::fromStdString(path));
+  Click("butLoadTheme");
+  EXPECT_EQ(View.gridMinor, 1e-300);
+  EXPECT_TRUE(chk_IsMarked(minor));
+  Click("butClose");
+  EXPECT_TRUE(dlg_->isVisible());
+  // Typing a good spacing mends it.
+  Type(minor, "25");
+  EXPECT_EQ(View.gridMinor, 25.0);
+  EXPECT_FALSE(chk_IsMarked(minor));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
 #include "view/Camera.h"
+#include "view/ThemeColors.h"
 
 using testsupport::Val;
 using viewtest::ColourNear;
@@ -82,6 +84,84 @@ TEST_F(Pictures, BackgroundFollowsTheRecord) {
   View_ZoomAll(View, {-1, -1, 0}, {1, 1, 1});
   const QImage image = Draw(VIEW_SCENE{});
   EXPECT_TRUE(SameColour(Pixel(image, 60, 5), QColor(51, 102, 153), 1));
+}
+
+int LightTheme() {
+  for (int i = 0; i < theme_ShippedCount(); ++i)
+    if (std::strcmp(theme_ShippedName(i), "Neutral light") == 0) return i;
+  return -1;
+}
+
+int Light(const QColor& c) { return c.red() + c.green() + c.blue(); }
+
+// The neutral light theme draws its background as a vertical gradient, lighter at the top;
+// every other theme, the default one first, clears to its plain background colour.
+TEST_F(Pictures, OnlyTheLightThemeHasAGradientBackgroundLighterAtTheTop) {
+  START_OR_SKIP(320, 200);
+  ASSERT_GE(LightTheme(), 1);
+  View_ZoomAll(View, {-1, -1, 0}, {1, 1, 1});  // a tiny part: the right half stays empty
+  for (int theme = 0; theme < theme_ShippedCount(); ++theme) {
+    SCOPED_TRACE(theme_ShippedName(theme));
+    theme_Apply(View, theme);
+    const QImage image = Draw(VIEW_SCENE{});
+    const QColor top = Pixel(image, 300, 2), bottom = Pixel(image, 300, 197);
+    if (theme != LightTheme()) {
+      EXPECT_TRUE(SameColour(top, Background(), 1));
+      EXPECT_TRUE(SameColour(bottom, Background(), 1));
+      continue;
+    }
+    // Lighter at the top by a visible step, both ends light and nearly grey.
+    EXPECT_GT(Light(top) - Light(bottom), 60) << Light(top) << " " << Light(bottom);
+    for (const QColor& c : {top, bottom}) {
+      EXPECT_GT(std::min({c.red(), c.green(), c.blue()}), 170);
+      EXPECT_LT(std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}),
+                40);
+    }
+    // Each row is one colour across the empty half, and no row is lighter than the one above.
+    int previous = 3 * 255;
+    for (int y = 0; y < image.height(); ++y) {
+      const QColor row = Pixel(image, 160, y);
+      for (int x = 161; x < image.width(); x += 7)
+        ASSERT_TRUE(SameColour(Pixel(image, x, y), row, 1)) << x << "," << y;
+      EXPECT_LE(Light(row), previous + 1) << y;
+      previous = Light(row);
+    }
+    // The swatch colour is the colour of the middle of the view.
+    EXPECT_TRUE(SameColour(Pixel(image, 300, 100), Background(), 3));
+  }
+  // A background picked over the light theme is plain again.
+  theme_Apply(View, LightTheme());
+  View.backgroundColor[0] = 0.2, View.backgroundColor[1] = 0.4, View.backgroundColor[2] = 0.6;
+  const QImage picked = Draw(VIEW_SCENE{});
+  EXPECT_TRUE(SameColour(Pixel(picked, 300, 2), QColor(51, 102, 153), 1));
+  EXPECT_TRUE(SameColour(Pixel(picked, 300, 197), QColor(51, 102, 153), 1));
+}
+
+// The gradient lies under the scene: every pixel of the part shows as over a plain background
+// (depth, light and matrices are as the scene needs them after the gradient).
+TEST_F(Pictures, ThePartDrawsOverTheGradientAsOverAPlainBackground) {
+  START_OR_SKIP(300, 220);
+  auto model = viewtest::LoadSample("junction8.PRE");
+  ASSERT_TRUE(model);
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  View_AlongVector(View, {-1, -1, 1});
+  View_ZoomAll(View, CVec3(model->base.min), CVec3(model->base.max));
+  theme_Apply(View, LightTheme());
+  View.blockColor[3] = 0.0;  // a clear block box: the part and its edges alone
+  const QImage overGradient = Draw(scene);
+  View.backgroundColor[0] += 1.0 / 1024;  // no longer the theme's: plain
+  const QImage overPlain = Draw(scene);
+  const QImage plainEmpty = Draw(VIEW_SCENE{});
+  int part = 0, differ = 0;
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 300; ++x) {
+      if (SameColour(Pixel(overPlain, x, y), Pixel(plainEmpty, x, y), 2)) continue;
+      ++part;
+      if (!SameColour(Pixel(overGradient, x, y), Pixel(overPlain, x, y), 2)) ++differ;
+    }
+  EXPECT_GT(part, 300 * 220 / 10);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(Pictures, ZoomAllPutsTheModelInTheCentreAndInsideTheFrame) {
@@ -208,6 +288,28 @@ TEST_F(PathPicture, GridLinesOnThePredictedColumns) {
   }
   // The Y axis in magenta takes the place of the line at 0.
   EXPECT_TRUE(ColourNear(image, static_cast<int>(c + 0.5), row, Qt::magenta, 1, 2));
+}
+
+// A spacing far too fine for lines (a view file or theme from elsewhere) leaves the grid's
+// lines out and still draws its axes.
+TEST_F(PathPicture, AGridTooFineForLinesShowsOnlyItsAxes) {
+  START_OR_SKIP(300, 300);
+  results_.mainPath.clear();
+  View.showGrid = 1;
+  View.gridColor[0] = View.gridColor[1] = View.gridColor[2] = View.gridColor[3] = 1.0;
+  for (const double spacing : {1e-300, 1e-6}) {
+    View.gridMajor = View.gridMinor = spacing;
+    const QImage image = Draw(scene_);
+    View_SetMatrices(View, 300, 300);
+    double c, r;
+    viewtest::Project({0, 0, 0}, c, r);
+    const int row = static_cast<int>(r) + 17;
+    EXPECT_TRUE(ColourNear(image, static_cast<int>(c + 0.5), row, Qt::magenta, 1, 2)) << spacing;
+    int white = 0;
+    for (int x = 0; x < 300; ++x)
+      if (SameColour(Pixel(image, x, row), Qt::white, 2)) ++white;
+    EXPECT_EQ(white, 0) << spacing;
+  }
 }
 
 TEST_F(Pictures, RenderSurfacesOffKeepsTheSimulatedStock) {

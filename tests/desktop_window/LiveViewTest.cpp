@@ -1,11 +1,15 @@
 // The view of a shown window under a real X server with GL: what the screen shows while the
 // user turns, pans and zooms, read back from the screen itself (not re-rendered).
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <thread>
 
+#include "app/desktop/dialogs/ViewSettingsDialog.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "tests/desktop_window/WindowFixture.h"
 #include "view/View.h"
@@ -133,4 +137,76 @@ TEST_F(LiveViewTest, TheFirstStartShowsThePart) {
         ++part;
     }
   EXPECT_GT(part, all / 10) << "the view shows little but its background";
+}
+
+// The theme picked in View Settings shows in the window's view: the neutral light one as a
+// gradient, lighter at the top, behind the part; the default one as its plain colour, before
+// and after.
+TEST_F(LiveViewTest, TheLightThemeShowsAGradientBehindThePart) {
+  ViewWidget* view = ShowWindow();
+  const auto grab = [view] {
+    const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+    return view->screen()
+        ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage();
+  };
+  const auto pick = [&](const QString& theme) {
+    QTimer::singleShot(0, [theme] {
+      auto* dialog = qobject_cast<TfrmViewSettings*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* box = dialog->findChild<QComboBox*>("cbShippedTheme");
+      const int index = box->findText(theme);
+      ASSERT_GE(index, 0) << theme.toStdString();
+      box->setCurrentIndex(index);
+      emit box->activated(index);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("butClose"), Qt::LeftButton);
+    });
+    Action("mnuViewSettings")->trigger();
+    Idle(300);
+    return grab();
+  };
+  const QImage classic = grab();
+  ASSERT_FALSE(classic.isNull());
+  const QColor plain(49, 191, 67);  // the record's default background
+  const auto isPlain = [&](const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return std::abs(c.red() - plain.red()) <= 1 && std::abs(c.green() - plain.green()) <= 1 &&
+           std::abs(c.blue() - plain.blue()) <= 1;
+  };
+  // The empty part: pixels of the top and bottom bands of the right side that show the plain
+  // default background.
+  std::vector<QPoint> top, bottom;
+  const int w = classic.width(), h = classic.height();
+  for (int x = w - 60; x < w; x += 3)
+    for (int d = 2; d < 22; d += 2) {
+      if (isPlain(classic, x, d)) top.emplace_back(x, d);
+      if (isPlain(classic, x, h - 1 - d)) bottom.emplace_back(x, h - 1 - d);
+    }
+  ASSERT_GT(top.size(), 50u);
+  ASSERT_GT(bottom.size(), 50u);
+
+  const QImage light = pick("Neutral light");
+  const auto meanLight = [&light](const std::vector<QPoint>& points) {
+    double sum = 0;
+    for (const QPoint& p : points) {
+      const QColor c = light.pixelColor(p);
+      sum += c.red() + c.green() + c.blue();
+    }
+    return sum / static_cast<double>(points.size());
+  };
+  EXPECT_GT(meanLight(top), meanLight(bottom) + 60);
+  EXPECT_GT(meanLight(bottom), 3 * 170);  // light at both ends
+  // The part stays in front of the gradient: the middle of the view still shows it.
+  const QColor middle = light.pixelColor(w / 2, h / 2);
+  const QColor lightMiddle =
+      QColor::fromRgbF(View.backgroundColor[0], View.backgroundColor[1], View.backgroundColor[2]);
+  EXPECT_GT(std::abs(middle.red() - lightMiddle.red()) +
+                std::abs(middle.green() - lightMiddle.green()) +
+                std::abs(middle.blue() - lightMiddle.blue()),
+            24);
+
+  const QImage again = pick("Classic (default)");
+  for (const auto* band : {&top, &bottom})
+    for (const QPoint& p : *band)
+      ASSERT_TRUE(isPlain(again, p.x(), p.y())) << p.x() << "," << p.y();
 }

@@ -31,6 +31,12 @@ QString RangeText(const CHECKED_FIELD& f) {
   return text;
 }
 
+QString RangeAndOff(const CHECKED_FIELD& f) {
+  QString text = RangeText(f);
+  if (f.zeroMeans) text += QString(" (or 0: %1)").arg(f.zeroMeans);
+  return text;
+}
+
 }  // namespace
 
 CHECKED_FIELD chk_Field(const std::vector<FieldDef>& table, const std::string& name, bool length,
@@ -38,6 +44,15 @@ CHECKED_FIELD chk_Field(const std::vector<FieldDef>& table, const std::string& n
   const FieldDef* f = field_Find(table, name);
   if (!f) throw std::logic_error("no record field " + name);
   return CHECKED_FIELD{f, length, scale, magnitude};
+}
+
+FieldDef chk_Range(const std::string& name, double lo, double hi, const std::string& unit) {
+  FieldDef f(name, FieldKind::Double, 0);
+  f.ranged = true;
+  f.lo = lo;
+  f.hi = hi;
+  f.unit = unit;
+  return f;
 }
 
 bool chk_ParseNumber(const QString& text, double& value) {
@@ -59,12 +74,17 @@ bool chk_ParseNumber(const QString& text, double& value) {
 
 QString chk_Read(const QString& text, const CHECKED_FIELD& f, double& recordValue) {
   double typed = 0.0;
+  if (f.zeroMeans && text.trimmed().isEmpty()) {
+    recordValue = 0.0;
+    return {};
+  }
   if (!chk_ParseNumber(text, typed)) return QString("\"%1\" is not a number").arg(text.trimmed());
   double value = (f.length ? Units_2mm(typed) : typed) * f.scale;
   if (f.magnitude) value = std::fabs(value);
   const FieldDef& d = *f.field;
-  if (!std::isfinite(value) || (d.ranged && (value < d.lo || value > d.hi)))
-    return QString("%1 is outside %2").arg(text.trimmed(), RangeText(f));
+  const bool off = f.zeroMeans && value == 0.0;
+  if (!std::isfinite(value) || (!off && d.ranged && (value < d.lo || value > d.hi)))
+    return QString("%1 is outside %2").arg(text.trimmed(), RangeAndOff(f));
   recordValue = value;
   return {};
 }

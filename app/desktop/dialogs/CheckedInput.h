@@ -22,11 +22,18 @@ struct CHECKED_FIELD {
   // The sign is dropped before the value is stored (feeds, heights, allowances), so the
   // range applies to the magnitude.
   bool magnitude = false;
+  // When set, 0 (or an empty text) is taken as well, outside the range: the value that
+  // switches the setting off ("no limit", "no arcs").
+  const char* zeroMeans = nullptr;
 };
 
 // The field of `table` named `name`; a missing name is a programming error (logic_error).
 CHECKED_FIELD chk_Field(const std::vector<FieldDef>& table, const std::string& name,
                         bool length = true, double scale = 1.0, bool magnitude = false);
+
+// A range that no record table holds (a setting of the settings store): a field named `name`
+// of range lo..hi, shown with `unit`.
+FieldDef chk_Range(const std::string& name, double lo, double hi, const std::string& unit);
 
 // A number typed as a whole: blanks around it are fine, ',' counts as '.', anything else
 // (letters, a second number, nothing at all) is no number. Infinite values are refused.

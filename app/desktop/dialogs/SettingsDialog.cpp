@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/desktop/commands/Editor.h"
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/dialogs/UpdateCheck.h"
 #include "cam/RadJobs.h"
@@ -26,6 +27,7 @@
 #include "core/Units.h"
 #include "post/PostProcessor.h"
 #include "post/TimeEstimate.h"
+#include "simulation/Simulation.h"
 #include "view/View.h"
 
 namespace {
@@ -34,7 +36,6 @@ int g_processorsForTests = 0;
 // The page last shown is shown again at the next opening; the first opening shows
 // "Simulation".
 int g_lastPage = 3;
-constexpr double kMinResolution = 3.81;
 
 int Processors() { return g_processorsForTests > 0 ? g_processorsForTests : div_nCores(); }
 int MaxTask() { return g_processorsForTests > 0 ? 2 * g_processorsForTests : div_MaxTask(); }
@@ -51,25 +52,48 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
   return edit;
 }
 
-// A positive finite number, or nothing.
-bool ReadPositive(const QLineEdit* edit, double* value) {
-  bool ok = false;
-  *value = edit->text().trimmed().toDouble(&ok);
-  return ok && std::isfinite(*value) && *value > 0;
+// The ranges the engine works with: the time estimate's machines (what te_SettingsProblem
+// lets through), the arc fitting of the G-code writer, and the simulation's grid steps (a
+// finer step than the simulation's minimum is taken as that minimum). A setting refused here
+// is one the command line refuses too.
+const CHECKED_FIELD& RapidRateField() {
+  static const FieldDef d = chk_Range(kRegRapidRate, kRapidRateMin, kRapidRateMax, "mm/min");
+  static const CHECKED_FIELD f{&d, false};
+  return f;
+}
+const CHECKED_FIELD& AccelerationField() {
+  static const FieldDef d =
+      chk_Range(kRegAcceleration, kAccelerationMin, kAccelerationMax, "mm/s\u00b2");
+  static const CHECKED_FIELD f{&d, false};
+  return f;
+}
+const CHECKED_FIELD& BlockRateField() {
+  static const FieldDef d =
+      chk_Range(kRegMaxBlockRate, kBlockRateMin, kBlockRateMax, "blocks a second");
+  static const CHECKED_FIELD f{&d, false, 1.0, false, "no limit"};
+  return f;
+}
+const CHECKED_FIELD& ArcToleranceField() {
+  static const FieldDef d =
+      chk_Range(regkey::ArcTolerance, kMinArcTolerance, kMaxArcTolerance, "mm");
+  static const CHECKED_FIELD f{&d, false, 1.0, false, "no arcs"};
+  return f;
+}
+const CHECKED_FIELD& ResolutionField() {
+  static const FieldDef d = chk_Range(regkey::SimulationRes, 0.001, SIMU_MAX_RESOLUTION, "mm");
+  static const CHECKED_FIELD f{&d, true};
+  return f;
 }
 
-// 0 (none) or a value in [lo, hi]; an empty field is 0.
-bool ReadOffOrRange(const QLineEdit* edit, double lo, double hi, double* value) {
-  const QString text = edit->text().trimmed();
-  bool ok = true;
-  *value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
-  return ok && (*value == 0.0 || (*value >= lo && *value <= hi));
-}
-bool ReadBlockRate(const QLineEdit* edit, double* value) {
-  return ReadOffOrRange(edit, 1.0, 100000.0, value);
-}
-bool ReadArcTolerance(const QLineEdit* edit, double* value) {
-  return ReadOffOrRange(edit, kMinArcTolerance, kMaxArcTolerance, value);
+// Why an update address is refused: the same test the update check applies, so an address
+// accepted here is one it will use. Empty: no update check.
+QString UpdateAddressProblem(const QString& text) {
+  const QString address = text.trimmed();
+  if (address.isEmpty()) return {};
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty())
+    return QString("\"%1\" is not an https address").arg(address);
+  return {};
 }
 
 QRadioButton* Radio(const char* name, const QString& text, QWidget* parent) {
@@ -232,7 +256,23 @@ TfrmSettings::TfrmSettings(QWidget* parent) : QDialog(parent) {
   connect(cbUnits_, &QComboBox::currentIndexChanged, this, [this] { cbUnitsChange(); });
   connect(ok, &QPushButton::clicked, this, [this] { butOKClick(); });
   connect(cancel, &QPushButton::clicked, this, [this] { butCancelClick(); });
+  // Every value is checked as it is typed: a refused one is marked at once.
+  const std::pair<QLineEdit*, const CHECKED_FIELD*> checked[] = {
+      {edSimuResolution_, &ResolutionField()},
+      {edRapidRate_, &RapidRateField()},
+      {edAcceleration_, &AccelerationField()},
+      {edMaxBlockRate_, &BlockRateField()},
+      {edArcTolerance_, &ArcToleranceField()}};
+  for (const auto& [edit, field] : checked)
+    connect(edit, &QLineEdit::textChanged, this, [edit, field] { CheckEdit(edit, *field); });
+  connect(edUpdateURL_, &QLineEdit::textChanged, this,
+          [this] { chk_Mark(edUpdateURL_, UpdateAddressProblem(edUpdateURL_->text())); });
   dlg_NameControls(this);
+}
+
+void TfrmSettings::CheckEdit(QLineEdit* edit, const CHECKED_FIELD& field) {
+  double value = 0.0;
+  chk_Mark(edit, chk_Read(edit->text(), field, value));
 }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
@@ -242,6 +282,9 @@ void TfrmSettings::showEvent(QShowEvent* event) {
 
 void TfrmSettings::SetResolutionLabel() {
   lblSimuResolution_->setText("Resolution" + dlg_Q(Units_Suffix()));
+  // The edit is named after its label, and a typed length means another length now.
+  dlg_NameControls(this);
+  CheckEdit(edSimuResolution_, ResolutionField());
 }
 
 void TfrmSettings::FormShow() {
@@ -260,8 +303,8 @@ void TfrmSettings::FormShow() {
   cbMultiCore_->setCurrentIndex(std::max(0, std::min(m, reg_Get(regkey::UseTask, m)) - 1));
 
   SetResolutionLabel();
-  edSimuResolution_->setText(dlg_Q(
-      Units_curr(std::max(kMinResolution, reg_Get(regkey::SimulationRes, regdef::SimulationRes)))));
+  edSimuResolution_->setText(dlg_Q(Units_curr(
+      std::max(SIMU_MIN_RESOLUTION, reg_Get(regkey::SimulationRes, regdef::SimulationRes)))));
 
   const MACHINE_MOTION motion = te_MachineMotion();
   edRapidRate_->setText(dlg_GeneralFormat(motion.rapidRate));
@@ -272,38 +315,17 @@ void TfrmSettings::FormShow() {
   edUpdateURL_->setText(dlg_Q(reg_Get(UPDATE_URL_KEY, "")));
 }
 
-bool TfrmSettings::CheckFields() {
-  double value = 0;
-  if (!ReadPositive(edRapidRate_, &value)) {
-    eah_Message("The rapid rate must be a number greater than 0.");
-    return false;
-  }
-  if (!ReadPositive(edAcceleration_, &value)) {
-    eah_Message("The acceleration must be a number greater than 0.");
-    return false;
-  }
-  if (!ReadBlockRate(edMaxBlockRate_, &value)) {
-    eah_Message(
-        "The maximum block rate must be 0 (no limit) or from 1 to 100000 blocks per second.");
-    return false;
-  }
-  if (!ReadArcTolerance(edArcTolerance_, &value)) {
-    eah_Message("The arc tolerance must be 0 (no arcs) or from 0.001 to 0.01 mm.");
-    return false;
-  }
-  // The same test the update check applies, so an address accepted here is one it will use.
-  const QString address = edUpdateURL_->text().trimmed();
-  if (!address.isEmpty()) {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != "https" || url.host().isEmpty()) {
-      eah_Message("The update address must be an https address (or empty):\n" + dlg_S(address));
-      return false;
-    }
-  }
+bool TfrmSettings::SayRefused() {
+  const QString refused = chk_FirstRefused(this);
+  if (refused.isEmpty()) return false;
+  eah_Message("The settings were not changed: correct the marked value first.\n" + dlg_S(refused));
   return true;
 }
 
-void TfrmSettings::cbUnitsChange() { Metric = cbUnits_->currentIndex() == 0; }
+void TfrmSettings::cbUnitsChange() {
+  Metric = cbUnits_->currentIndex() == 0;
+  SetResolutionLabel();
+}
 
 void TfrmSettings::PageControl1Change() {
   g_lastPage = PageControl1_->currentIndex();
@@ -313,18 +335,23 @@ void TfrmSettings::PageControl1Change() {
 }
 
 void TfrmSettings::butOKClick() {
-  if (!CheckFields()) return;
+  // A refused value keeps the dialog open; nothing is stored.
+  if (SayRefused()) return;
+  const auto read = [](const QLineEdit* edit, const CHECKED_FIELD& field) {
+    double value = 0.0;
+    chk_Read(edit->text(), field, value);
+    return value;
+  };
   Metric = cbUnits_->currentIndex() == 0;
   View.shortcutB = rbMMB_->isChecked() ? 1 : 0;
   View.wheelDirection = rbWheelDown_->isChecked() ? 1 : -1;
   reg_Set(regkey::UseTask, cbMultiCore_->currentIndex() + 1);
   reg_Set(regkey::SimulationRes,
-          std::max(kMinResolution, Units_2mm(dlg_S(edSimuResolution_->text()))));
-  double value = 0;
-  if (ReadPositive(edRapidRate_, &value)) reg_Set(kRegRapidRate, value);
-  if (ReadPositive(edAcceleration_, &value)) reg_Set(kRegAcceleration, value);
-  if (ReadBlockRate(edMaxBlockRate_, &value)) reg_Set(kRegMaxBlockRate, value);
-  if (ReadArcTolerance(edArcTolerance_, &value)) reg_Set(regkey::ArcTolerance, value);
+          std::max(SIMU_MIN_RESOLUTION, read(edSimuResolution_, ResolutionField())));
+  reg_Set(kRegRapidRate, read(edRapidRate_, RapidRateField()));
+  reg_Set(kRegAcceleration, read(edAcceleration_, AccelerationField()));
+  reg_Set(kRegMaxBlockRate, read(edMaxBlockRate_, BlockRateField()));
+  reg_Set(regkey::ArcTolerance, read(edArcTolerance_, ArcToleranceField()));
   reg_Set(kRegEditorCommand, dlg_S(edEditorCommand_->text().trimmed()));
   reg_Set(UPDATE_URL_KEY, dlg_S(edUpdateURL_->text().trimmed()));
   accept();

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
+struct CHECKED_FIELD;
 
 class TfrmSettings : public QDialog {
   Q_OBJECT
@@ -28,8 +29,9 @@ class TfrmSettings : public QDialog {
 
  private:
   void SetResolutionLabel();
-  // Checks the machine, editor and update fields; false after telling the user what is wrong.
-  bool CheckFields();
+  static void CheckEdit(QLineEdit* edit, const CHECKED_FIELD& field);
+  // True after telling the user which marked value keeps the settings from being stored.
+  bool SayRefused();
 
   QTabWidget* PageControl1_;
   QComboBox* cbUnits_;

@@ -3,19 +3,23 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
-#include <iterator>
 
+#include "app/desktop/dialogs/CheckedInput.h"
 #include "app/desktop/dialogs/DialogSupport.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "core/FrontEnd.h"
+#include "core/Units.h"
 #include "model/Base.h"
+#include "view/ThemeColors.h"
 #include "view/View.h"
 
 #include "app/desktop/window/MainWindow.h"
@@ -63,47 +67,20 @@ void Put(double (&field)[N], const RGB& c) {
   std::memcpy(field, c.v, sizeof(double) * (N < 4 ? N : 4));
 }
 
-// The shipped themes besides the record's defaults: background, block (with its alpha),
-// cutting moves, rapid moves, the apex marker and the grid (with its alpha). The channel
-// colours stay the default ones in every theme.
-struct SHIPPED_THEME {
-  const char* name;
-  double background[4], block[4], feed[3], rapid[3], marker[3], grid[4];
-};
-const SHIPPED_THEME kShippedThemes[] = {
-    {"Neutral light",
-     {0.86, 0.88, 0.91, 1.0},
-     {0.55, 0.65, 0.80, 0.25},
-     {0.10, 0.20, 0.55},
-     {0.85, 0.25, 0.15},
-     {0.30, 0.30, 0.35},
-     {0.30, 0.35, 0.45, 0.25}},
-    {"Dark",
-     {0.13, 0.14, 0.16, 1.0},
-     {0.35, 0.55, 0.75, 0.25},
-     {0.95, 0.85, 0.30},
-     {1.00, 0.40, 0.35},
-     {0.90, 0.90, 0.90},
-     {0.80, 0.85, 0.90, 0.15}},
-};
+const CHECKED_FIELD& GridField() {
+  static const FieldDef d =
+      chk_Range("grid spacing", VIEW_GRID_MIN_SPACING, VIEW_GRID_MAX_SPACING, "mm");
+  static const CHECKED_FIELD f{&d, true};
+  return f;
+}
 
 }  // namespace
 
-void viewsettings_ApplyTheme(VIEW& view, int index) {
-  View_DefaultColors(view);
-  if (index <= 0 || index > static_cast<int>(std::size(kShippedThemes))) return;
-  const SHIPPED_THEME& t = kShippedThemes[index - 1];
-  std::memcpy(view.backgroundColor, t.background, sizeof t.background);
-  std::memcpy(view.blockColor, t.block, sizeof t.block);
-  std::memcpy(view.feedColor, t.feed, sizeof t.feed);
-  std::memcpy(view.rapidColor, t.rapid, sizeof t.rapid);
-  std::memcpy(view.markerColor, t.marker, sizeof t.marker);
-  std::memcpy(view.gridColor, t.grid, sizeof t.grid);
-}
+void viewsettings_ApplyTheme(VIEW& view, int index) { theme_Apply(view, index); }
 
 QStringList viewsettings_ThemeNames() {
-  QStringList names{"Classic (default)"};
-  for (const SHIPPED_THEME& t : kShippedThemes) names << t.name;
+  QStringList names;
+  for (int i = 0; i < theme_ShippedCount(); ++i) names << theme_ShippedName(i);
   return names;
 }
 
@@ -179,6 +156,30 @@ TfrmViewSettings::TfrmViewSettings(QWidget* parent) : QDialog(parent) {
   });
   pages_->addTab(tabView, "Color Theme");
 
+  // The floor grid of "Show Grid": lengths in the unit shown, written into the record as
+  // they are typed (a refused one is marked and leaves the record as it was).
+  auto* tabGrid = new QWidget(pages_);
+  tabGrid->setObjectName("tabGrid");
+  auto* gridForm = new QFormLayout(tabGrid);
+  lblGridMajor_ = new QLabel(tabGrid);
+  lblGridMajor_->setObjectName("lblGridMajor");
+  edGridMajor_ = new QLineEdit(tabGrid);
+  edGridMajor_->setObjectName("edGridMajor");
+  lblGridMinor_ = new QLabel(tabGrid);
+  lblGridMinor_->setObjectName("lblGridMinor");
+  edGridMinor_ = new QLineEdit(tabGrid);
+  edGridMinor_->setObjectName("edGridMinor");
+  gridForm->addRow(lblGridMajor_, edGridMajor_);
+  gridForm->addRow(lblGridMinor_, edGridMinor_);
+  for (QLineEdit* edit : {edGridMajor_, edGridMinor_})
+    connect(edit, &QLineEdit::textChanged, this, [edit] {
+      double value = 0.0;
+      chk_Mark(edit, chk_Read(edit->text(), GridField(), value));
+    });
+  connect(edGridMajor_, &QLineEdit::textEdited, this, [this] { GridEdited(edGridMajor_, true); });
+  connect(edGridMinor_, &QLineEdit::textEdited, this, [this] { GridEdited(edGridMinor_, false); });
+  pages_->addTab(tabGrid, "Grid");
+
   auto* tabRendering = new QWidget(pages_);
   tabRendering->setObjectName("tabRendering");
   auto* v = new QVBoxLayout(tabRendering);
@@ -208,6 +209,33 @@ void TfrmViewSettings::FormShow() {
   lblOpenGLVer_->setText("OpenGL version: " + VersionText(View.glVersion, sizeof View.glVersion));
   lblGluVer_->setText("Glu version: " + VersionText(View.gluVersion, sizeof View.gluVersion));
   DisplayColors(View);
+  DisplayGrid();
+}
+
+void TfrmViewSettings::DisplayGrid() {
+  const QString unit = dlg_Q(Units_Suffix());
+  lblGridMajor_->setText("Major grid spacing" + unit);
+  lblGridMinor_->setText("Minor grid spacing" + unit);
+  edGridMajor_->setText(dlg_Q(Units_curr(View.gridMajor)));
+  edGridMinor_->setText(dlg_Q(Units_curr(View.gridMinor)));
+  dlg_NameControls(this);
+}
+
+void TfrmViewSettings::GridEdited(QLineEdit* edit, bool major) {
+  double value = 0.0;
+  if (!chk_Read(edit->text(), GridField(), value).isEmpty()) return;
+  if (major)
+    View.gridMajor = value;
+  else
+    View.gridMinor = value;
+}
+
+bool TfrmViewSettings::SayRefused() {
+  const QString refused = chk_FirstRefused(this);
+  if (refused.isEmpty()) return false;
+  eah_Message("The view keeps the last good value: correct the marked value first.\n" +
+              dlg_S(refused));
+  return true;
 }
 
 void TfrmViewSettings::DisplayColors(const VIEW& view) {
@@ -259,6 +287,7 @@ void TfrmViewSettings::butToolpathG0Click() {
 void TfrmViewSettings::ThemeChanged() {
   if (prebench_) ch_SetColors(*prebench_);
   DisplayColors(View);
+  DisplayGrid();
 }
 
 void TfrmViewSettings::butDefaultThemeClick() {
@@ -267,6 +296,8 @@ void TfrmViewSettings::butDefaultThemeClick() {
 }
 
 void TfrmViewSettings::butSaveThemeClick() {
+  // A theme holds the record as it is: a refused value is not saved as if it were taken.
+  if (SayRefused()) return;
   FileDialogRequest request;
   request.save = true;
   request.title = "Save VORN Base Color Theme";
@@ -313,5 +344,9 @@ void TfrmViewSettings::butLoadThemeClick() {
   ThemeChanged();
 }
 
-// The view clears with the record's background on every paint, so closing is all it takes.
-void TfrmViewSettings::butCloseClick() { accept(); }
+// The view clears with the record's background on every paint, so closing is all it takes;
+// a marked value keeps the dialog open.
+void TfrmViewSettings::butCloseClick() {
+  if (SayRefused()) return;
+  accept();
+}

@@ -1,7 +1,7 @@
 #pragma once
 // "View settings": the scene colours of the 3D view (written into `View` at once), back to
-// the default colours, colour themes saved and loaded as view file images, and the versions
-// of the OpenGL and GLU libraries in use.
+// the default colours, colour themes saved and loaded as view file images, the spacing of the
+// floor grid, and the versions of the OpenGL and GLU libraries in use.
 #include <QColor>
 #include <QDialog>
 #include <QStringList>
@@ -10,6 +10,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QTabWidget;
 struct BASE;
 struct VIEW;
@@ -41,13 +42,26 @@ class TfrmViewSettings : public QDialog {
   // Lets the user pick rgb[0..2]; true when something was picked.
   bool PickColor(double* rgb);
   void ThemeChanged();
+  // The grid spacings of the record in the unit shown, labelled with it.
+  void DisplayGrid();
+  // A typed spacing: marked when refused, else written into the record at once.
+  void GridEdited(QLineEdit* edit, bool major);
+  // True after telling the user which marked value keeps the dialog from going on.
+  bool SayRefused();
 
   QTabWidget* pages_;
   QFrame *shpBackground_, *shpBlock_, *shpToolpathG1_, *shpToolpathG0_;
   QComboBox* cbShippedTheme_ = nullptr;
   QLabel *lblOpenGLVer_, *lblGluVer_;
+  QLabel *lblGridMajor_, *lblGridMinor_;
+  QLineEdit *edGridMajor_, *edGridMinor_;
   BASE* prebench_ = nullptr;
 };
+
+// The grid spacings the dialog takes, millimetres: from a line a millimetre apart (finer is no
+// grid on a part of this size) to ten metres (one line across any view of a part).
+inline constexpr double VIEW_GRID_MIN_SPACING = 1.0;
+inline constexpr double VIEW_GRID_MAX_SPACING = 10000.0;
 
 // The swatch colour of a colour: each component's byte is the truncated component x 255.
 QColor viewsettings_SwatchColor(double r, double g, double b);
@@ -57,7 +71,8 @@ QColor viewsettings_SwatchColor(double r, double g, double b);
 using ColorPickFn = std::function<bool(double& r, double& g, double& b)>;
 void viewsettings_SetColorPickerForTests(ColorPickFn pick);
 
-// The themes shipped with the program: 0 is the view record's default colours ("Classic"),
-// then a neutral light one and a dark one. Applying one sets the record's scene colours.
+// The themes shipped with the program (theme_ShippedName, theme_Apply): 0 is the view
+// record's default colours ("Classic"), then a neutral light one (with a gradient background)
+// and a dark one. Applying one sets the record's scene colours.
 QStringList viewsettings_ThemeNames();
 void viewsettings_ApplyTheme(VIEW& view, int index);

@@ -14,6 +14,7 @@
 #include "geometry/Polyline.h"
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
+#include "view/ThemeColors.h"
 #include "view/View.h"
 
 namespace {
@@ -263,6 +264,40 @@ void View_Clear() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void View_DrawBackground() {
+  BACKGROUND_GRADIENT g;
+  if (!theme_BackgroundGradient(View, g)) return;
+  // One quad over the whole view in clip coordinates, coloured per corner, under everything:
+  // no depth test (so no depth written either), no light, no clipping, smooth shading.
+  glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CLIP_PLANE0);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  glColor3d(g.bottom[0], g.bottom[1], g.bottom[2]);
+  glVertex2d(-1.0, -1.0);
+  glVertex2d(1.0, -1.0);
+  glColor3d(g.top[0], g.top[1], g.top[2]);
+  glVertex2d(1.0, 1.0);
+  glVertex2d(-1.0, 1.0);
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
 double View_LayerOffset(double radius, size_t layer) {
   // Side by side along Y, six inches apart.
   return static_cast<double>(layer) * (2.0 * radius + 152.4);
@@ -311,6 +346,7 @@ bool View_SceneBox(const VIEW_SCENE& scene, CVec3& min, CVec3& max) {
 void View_DrawScene(const VIEW_SCENE& scene, SCENE_LISTS& lists, int originPx, int originPy) {
   lists.BeginPaint();
   View_Clear();
+  View_DrawBackground();
   View_DrawOrigo(originPx, originPy);
   const GLdouble plane[] = {0.0, 0.0, 1.0, 0.01};
   glClipPlane(GL_CLIP_PLANE0, plane);
@@ -466,9 +502,12 @@ void View_DrawGrid() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_LIGHTING);
   glColor4d(View.gridColor[0], View.gridColor[1], View.gridColor[2], View.gridColor[3]);
-  // Lines at the positive multiples up to E and the negative ones short of -E.
+  // Lines at the positive multiples up to E and the negative ones short of -E. A spacing so
+  // fine that one side would take more than kMaxGridLines lines (a view file or theme from
+  // elsewhere may hold any number) draws no lines at all rather than keeping the paint busy.
+  constexpr double kMaxGridLines = 100000.0;
   const auto lines = [E](double step, bool alongX) {
-    if (!(step > 0.0) || !(E > 0.0)) return;
+    if (!(step > 0.0) || !(E > 0.0) || !(E / step <= kMaxGridLines)) return;
     glBegin(GL_LINES);
     const auto line = [&](double c) {
       if (alongX) {

@@ -56,6 +56,9 @@ void View_SetupGL();
 void View_LoadMatrices();
 // Clears colour and depth.
 void View_Clear();
+// The gradient background of a theme that has one (theme_BackgroundGradient), drawn over the
+// cleared view before the scene; nothing for a plain background.
+void View_DrawBackground();
 
 // The scene: clear, glyph at (originPx, originPy) pixels from the bottom left, clip plane,
 // stock, model and paths, wire contour, grid. Matrices must be loaded.
