@@ -38,41 +38,32 @@ BASE CopyRecord(const BASE& b) {
 }
 
 // The faces of the part's surface and channels within [lo, hi]: what one block holds of the
-// part (three corners per face). The corners are placed as joining the meshes would place
-// them, without making the joined mesh.
+// part (three corners per face).
 std::vector<CVec3> FacesInSlab(const BASE& b, double lo, double hi) {
-  std::vector<const CTriangleMesh*> meshes{b.surface};
-  for (int i = 0; i < BASE_CHANNELS; ++i) meshes.push_back(b.channel[i].mesh);
-  const CTriangleMesh joined;  // the joined mesh's own placement
+  std::vector<CVec3> part;
+  CVec3 boxLo, boxHi;
+  bf_PartFaces(b, part, boxLo, boxHi);
   std::vector<CVec3> out;
   std::vector<CVec3> poly, next;
-  for (const CTriangleMesh* m : meshes) {
-    if (!m) continue;
-    const int nv = static_cast<int>(m->vertices.size());
-    for (const CFace3& f : m->faces) {
-      poly.clear();
-      for (int c = 0; c < 3; ++c) {
-        const int v = f.v[c];
-        poly.push_back(v >= 0 && v < nv ? joined.TransVertex(m->TransVertex(m->vertices[v].pos))
-                                        : CVec3());
+  for (size_t k = 0; k + 2 < part.size(); k += 3) {
+    poly.assign(part.begin() + static_cast<std::ptrdiff_t>(k),
+                part.begin() + static_cast<std::ptrdiff_t>(k + 3));
+    for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
+      const double level = side == 0 ? hi : lo;
+      auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
+      next.clear();
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const CVec3& a = poly[i];
+        const CVec3& c = poly[(i + 1) % poly.size()];
+        if (inside(a)) next.push_back(a);
+        if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
       }
-      for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
-        const double level = side == 0 ? hi : lo;
-        auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
-        next.clear();
-        for (size_t i = 0; i < poly.size(); ++i) {
-          const CVec3& a = poly[i];
-          const CVec3& c = poly[(i + 1) % poly.size()];
-          if (inside(a)) next.push_back(a);
-          if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
-        }
-        poly.swap(next);
-      }
-      for (size_t i = 1; i + 1 < poly.size(); ++i) {
-        out.push_back(poly[0]);
-        out.push_back(poly[i]);
-        out.push_back(poly[i + 1]);
-      }
+      poly.swap(next);
+    }
+    for (size_t i = 1; i + 1 < poly.size(); ++i) {
+      out.push_back(poly[0]);
+      out.push_back(poly[i]);
+      out.push_back(poly[i + 1]);
     }
   }
   return out;

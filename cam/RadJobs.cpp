@@ -102,7 +102,10 @@ void Rad_TestFaults(int failStartAt, int abortAt) {
   radAbortAt = abortAt;
 }
 
-bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
+namespace {
+
+// The cutter profile for cnc, set up for the search structure. true = failed.
+bool SetUpTool(const std::string& text) {
   radTitle = text;
   tdef_Init();
   const char type = cnc.toolType;
@@ -134,14 +137,30 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
   else
     TComp_srfInit(radTool);
   TComp_srfSetJobs(Rad_JobCount());
-  if (TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
+  return false;
+}
 
+void SetSteps() {
   const double stepAlong = cnc.stepAlong;
   radStepAlong = stepAlong;
   radProgressSplit = cnc.dataReduction ? 80.0 : 100.0;
   cnc.kappaMaxAngle = std::min(stepAlong, 0.1);
   cnc.kappaMaxLength = 2.0 * stepAlong;
   cnc.kappaFitLength = 2.0 * stepAlong;
+}
+
+}  // namespace
+
+bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
+  if (SetUpTool(text) || TComp_srfBuildSearchStructure(mesh, zFloor)) return true;
+  SetSteps();
+  return false;
+}
+
+bool Rad_Init(const std::vector<CVec3>& corners, const CVec3& lo, const CVec3& hi, double zFloor,
+              const std::string& text) {
+  if (SetUpTool(text) || TComp_srfBuildSearchStructure(corners, lo, hi, zFloor)) return true;
+  SetSteps();
   return false;
 }
 
@@ -276,6 +295,32 @@ CTriangleMesh* bf_ConcatenateMeshes(BASE& b) {
   return mesh;
 }
 
+void bf_PartFaces(const BASE& b, std::vector<CVec3>& corners, CVec3& lo, CVec3& hi) {
+  std::vector<const CTriangleMesh*> meshes{b.surface};
+  for (int i = 0; i < BASE_CHANNELS; ++i) meshes.push_back(b.channel[i].mesh);
+  // Placed as joining would place them: by each mesh's matrix, then by the joined mesh's own.
+  const CTriangleMesh joined;
+  size_t faces = 0;
+  for (const CTriangleMesh* m : meshes) faces += m ? m->faces.size() : 0;
+  corners.clear();
+  corners.reserve(3 * faces);
+  lo = CVec3(123456789, 123456789, 123456789);
+  hi = CVec3(-123456789, -123456789, -123456789);
+  std::vector<CVec3> placed;
+  for (const CTriangleMesh* m : meshes) {
+    if (!m) continue;
+    placed.clear();
+    for (const CVertex& v : m->vertices) {
+      placed.push_back(joined.TransVertex(m->TransVertex(v.pos)));
+      vec_WidenBox(lo, hi, placed.back());
+    }
+    const int nv = static_cast<int>(placed.size());
+    for (const CFace3& f : m->faces)
+      for (int c = 0; c < 3; ++c)
+        corners.push_back(f.v[c] >= 0 && f.v[c] < nv ? placed[f.v[c]] : CVec3());
+  }
+}
+
 // ---- The calculation ---------------------------------------------------------------------
 
 namespace {
@@ -286,21 +331,18 @@ struct CALC {
   bool radFailed = false;
   bool timerEnabled = false;
   std::vector<DCRV3> radResult;
-  std::unique_ptr<CTriangleMesh> ownedMesh;
 } calc;
 
 bool EndFailed(std::vector<DCRV3>& path) {
   Rad_Term();
-  calc.ownedMesh.reset();
   calc.running = false;
   calc.radResult.clear();
   path.clear();
   return true;
 }
 
-bool Start(CTriangleMesh* mesh, const std::string& text, std::vector<DCRV3>& path) {
-  calc.radResult.clear();
-  if (Rad_Init(mesh, 0.0, text)) return EndFailed(path);
+// Runs the jobs over path once the search structure is built.
+bool Run(std::vector<DCRV3>& path) {
   calc.radDone = false;
   calc.radFailed = false;
   if (Rad_RunThreads(path)) {
@@ -317,15 +359,22 @@ bool Start(CTriangleMesh* mesh, const std::string& text, std::vector<DCRV3>& pat
 
 bool CalculateToolPath_Start(BASE& b, const std::string& text, std::vector<DCRV3>& path) {
   if (calc.running) return true;
-  calc.ownedMesh.reset(bf_ConcatenateMeshes(b));
-  return Start(calc.ownedMesh.get(), text, path);
+  calc.radResult.clear();
+  bool failed;
+  {
+    std::vector<CVec3> corners;
+    CVec3 lo, hi;
+    bf_PartFaces(b, corners, lo, hi);
+    failed = Rad_Init(corners, lo, hi, 0.0, text);
+  }
+  return failed ? EndFailed(path) : Run(path);
 }
 
 bool CalculateToolPath_Start(CTriangleMesh* mesh, const std::string& text,
                              std::vector<DCRV3>& path) {
   if (calc.running) return true;
-  calc.ownedMesh.reset();
-  return Start(mesh, text, path);
+  calc.radResult.clear();
+  return Rad_Init(mesh, 0.0, text) ? EndFailed(path) : Run(path);
 }
 
 bool CalculateToolPath_Running() { return calc.running; }
@@ -376,7 +425,6 @@ bool CalculateToolPath_Finish(std::vector<DCRV3>& path) {
   pbarStatus_Term();
   if (calc.radFailed) return EndFailed(path);
   Rad_Term();
-  calc.ownedMesh.reset();
   calc.running = false;
   path.swap(calc.radResult);
   calc.radResult.clear();

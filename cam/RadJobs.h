@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/Crv.h"
+#include "geometry/Vec.h"
 
 class CTriangleMesh;
 struct BASE;
@@ -27,6 +28,9 @@ struct RadJob {
 
 // Builds the cutter profile for cnc and the search structure over mesh. true = failed.
 bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text);
+// The same over placed faces (three corners each) inside the box lo..hi.
+bool Rad_Init(const std::vector<CVec3>& corners, const CVec3& lo, const CVec3& hi, double zFloor,
+              const std::string& text);
 // Splits the path into jobs and starts their threads; returns at once. true = failed (then
 // nothing runs any more).
 bool Rad_RunThreads(const std::vector<DCRV3>& path);
@@ -68,6 +72,9 @@ int div_nCores();
 // A new mesh of the top surface and every channel mesh of b (not the side wall); the caller
 // owns it.
 CTriangleMesh* bf_ConcatenateMeshes(BASE& b);
+// The faces of that mesh, placed, three corners each, and the box of its vertices, without
+// making the mesh.
+void bf_PartFaces(const BASE& b, std::vector<CVec3>& corners, CVec3& lo, CVec3& hi);
 
 // --- The calculation, driven by a front end --------------------------------------------------
 // Start, then call timRadThreadTimer every 200 ms (letting the window run in between) until it

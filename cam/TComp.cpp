@@ -369,6 +369,10 @@ int GridCount(double extent) {
   return static_cast<int>(n);
 }
 
+ENTRY MakeEntry(const FACE& fc, int64_t index) {
+  return {fc.xlo, fc.xhi, fc.ylo, fc.yhi, fc.zhi, FloatBelow(fc.zlo), static_cast<int32_t>(index)};
+}
+
 bool Build(std::vector<FACE>&& faces, double zFloor) {
   g.faces = std::move(faces);
   g.zFloor = zFloor;
@@ -412,17 +416,18 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
   for (long long c = 0; c < nCells; ++c) counts[c + 1] += counts[c];
   g.cellStart.assign(counts.begin(), counts.end());
   g.cellFaces.resize(static_cast<size_t>(counts[nCells]));
+  std::vector<ENTRY> entries(static_cast<size_t>(nFaces));
+  ForBlocks(
+      nFaces, 4096,
+      [&](int64_t first, int64_t last) {
+        for (int64_t f = first; f < last; ++f) entries[f] = MakeEntry(g.faces[f], f);
+      },
+      false);
   std::vector<int64_t> fill(counts.begin(), counts.end() - 1);
   for (int f = 0; f < nFaces; ++f)
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = {g.faces[f].xlo,
-                                                                  g.faces[f].xhi,
-                                                                  g.faces[f].ylo,
-                                                                  g.faces[f].yhi,
-                                                                  g.faces[f].zhi,
-                                                                  FloatBelow(g.faces[f].zlo),
-                                                                  f};
+        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = entries[f];
   pbarStatus_Term();
   g.built = true;
 
@@ -558,14 +563,20 @@ size_t CellOf(double x, double y) {
   return static_cast<size_t>(fi) * g.ny + static_cast<size_t>(fj);
 }
 
-// Height of the ball's underside above its tip at horizontal distance d (< R).
-double BallHeight(double d) { return g.R - std::sqrt(g.R * g.R - d * d); }
+// The face that decided this thread's last query: the next point along the path usually
+// rests on it too, and starting from its height lets the bounds pass over most other faces.
+// Any face's own height is a lower bound of the answer, so the result stays exact.
+thread_local size_t t_lastFace = 0;
 
 double CompBall(const DCRV3& p) {
   const size_t c = CellOf(p.x, p.y);
   const double R = g.R, R2 = R * R;
   const bool sorted = g.cellSorted[c] != 0;
   double h = g.zFloor;
+  if (t_lastFace < g.faces.size()) {
+    const double centre = ball_Centre(g.faces[t_lastFace].t, p.x, p.y, R);
+    if (centre - R > h) h = centre - R;
+  }
   // The same order and the same kinds of bounds as for a profile, with the ball's own
   // heights: the highest corner less the ball at the face's distance, and the ball resting on
   // the face's plane.
@@ -580,11 +591,19 @@ double CompBall(const DCRV3& p) {
     const double ey = std::max(std::max(f.ylo - p.y, p.y - f.yhi), 0.0);
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R2) continue;
-    if (d2 > 0.0 && !(f.zhi - BallHeight(std::sqrt(d2)) + 1e-9 > h)) continue;
+    // The highest corner less the ball at the face's distance, zhi - (R - sqrt(R² - d²)),
+    // must beat h: sqrt(R² - d²) > m, squared where m is positive.
+    if (d2 > 0.0) {
+      const double m = h - f.zhi + R - 1e-9;
+      if (m > 0.0 && !(R2 - d2 > m * m)) continue;
+    }
     const FACE& pl = g.faces[f.face];
     if (!(pl.pz + pl.px * p.x + pl.py * p.y + pl.lift > h)) continue;
     const double centre = ball_Centre(pl.t, p.x, p.y, R);
-    if (centre - R > h) h = centre - R;
+    if (centre - R > h) {
+      h = centre - R;
+      t_lastFace = static_cast<size_t>(f.face);
+    }
   }
   return h;
 }
@@ -671,6 +690,7 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
           const double d0 = t.n.Dot(c0 - t.a), d1 = t.n.Dot(c1 - t.a);
           if ((d0 >= lim && d1 >= lim) || (d0 <= -lim && d1 <= -lim)) continue;
         }
+        if (ball_MoveStaysClear(c0, c1, t, lim)) continue;
         // The ends stand where the ball touches without cutting: only what lies between them
         // can come nearer.
         if (ball_SegmentTriangleDist2(c0, c1, t.a, t.b, t.c, false) < lim2) return false;

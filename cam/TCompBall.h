@@ -28,3 +28,9 @@ double ball_Centre(const BALL_TRI& t, double px, double py, double r);
 // triangle joins an end of the segment to the triangle, an edge to the segment, or they cross).
 double ball_SegmentTriangleDist2(const CVec3& p, const CVec3& q, const CVec3& a, const CVec3& b,
                                  const CVec3& c, bool ends = true);
+
+// A quick proof that the segment pq keeps at least `lim` from the triangle: the distance from
+// a point moving along a line to a convex set is a convex function of the way gone, so its
+// value and slope at both ends bound it from below. true = proven; false = not known (the
+// exact distance must decide). Needs t.n (a face with area).
+bool ball_MoveStaysClear(const CVec3& p, const CVec3& q, const BALL_TRI& t, double lim);

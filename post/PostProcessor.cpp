@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
@@ -472,27 +474,46 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     const FILE_PLAN& f = plans[i];
     std::string failure;
     std::string text = ProgramText(f, failure);
+    // The check reads the program while it is written out under its temporary name; a
+    // refused program's temporary is dropped and nothing is put in place.
+    std::string why;
+    std::exception_ptr checkError;
+    std::thread checking;
+    const PP_PROGRAM program{f.name, check && failure.empty() ? text : std::string(), f.stockTop,
+                             ""};
     if (check && failure.empty()) {
-      const std::string why = check(PP_PROGRAM{f.name, text, f.stockTop, ""});
-      if (!why.empty()) {
-        eah_Message("Post processor file not written:\n" + f.name + "\n" + why);
-        out.error = why;
-        out.refused = true;
-        ++out.failed;
-        break;
-      }
+      checking = std::thread([&] {
+        try {
+          why = check(program);
+        } catch (...) {
+          checkError = std::current_exception();
+        }
+      });
     }
     auto file = std::make_unique<AtomicFile>();
-    if (!file->Open(f.name)) {
+    const bool opened = file->Open(f.name);
+    if (opened) {
+      file->Write(text);
+      if (!failure.empty()) file->Fail(failure);
+    }
+    // Closed now, not at the commit: a thousand layers must not hold a thousand descriptors.
+    const bool closed = opened && file->Close();
+    if (checking.joinable()) checking.join();
+    if (checkError) std::rethrow_exception(checkError);
+    if (!why.empty()) {
+      eah_Message("Post processor file not written:\n" + f.name + "\n" + why);
+      out.error = why;
+      out.refused = true;
+      ++out.failed;
+      break;
+    }
+    if (!opened) {
       eah_Message("Can't create post processor file:\n" + f.name + "\n" + file->Error());
       g_lastError = out.error = file->Error();
       ++out.failed;
       break;
     }
-    file->Write(text);
-    if (!failure.empty()) file->Fail(failure);
-    // Closed now, not at the commit: a thousand layers must not hold a thousand descriptors.
-    if (!file->Close()) {
+    if (!closed) {
       eah_Message("Can't complete post processor file:\n" + f.name + "\n" + file->Error());
       out.error = file->Error();
       ++out.failed;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 #include "app/cli/Cli.h"
@@ -176,8 +177,26 @@ int Run(const std::vector<std::string>& args) {
   }
   // A program that would drive the tool through the block at rapid speed is never written.
   const std::vector<std::string> stale = div_StaleNumberedFiles(baseName, ".NC", files);
+  // Each program's run time is estimated while the check reads it: both only read the text.
+  const MACHINE_MOTION motion = te_MachineMotion();
+  std::vector<TIME_ESTIMATE> estimates;
+  const PP_CHECK safe = verify_PostCheck(model.base);
+  const PP_CHECK checkAndEstimate = [&](const PP_PROGRAM& p) {
+    TIME_ESTIMATE e;
+    std::thread estimate([&] { e = te_Estimate(p.text, motion); });
+    std::string why;
+    try {
+      why = safe(p);
+    } catch (...) {
+      estimate.join();
+      throw;
+    }
+    estimate.join();
+    estimates.push_back(e);
+    return why;
+  };
   const PP_OUTCOME out =
-      pp_PostProcess(results, model.base, baseName, true, verify_PostCheck(model.base), stale);
+      pp_PostProcess(results, model.base, baseName, true, checkAndEstimate, stale);
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(
@@ -194,11 +213,11 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "vornbase-cli: mill: removed '%s', a layer of an earlier run beyond the new %zu\n",
                  f.c_str(), files.size());
-  const MACHINE_MOTION motion = te_MachineMotion();
-  // The estimates read the programs as they were written, from memory.
-  for (size_t i = 0; i < out.written.size(); ++i)
-    std::cout << out.written[i] << "\t" << te_Describe(te_Estimate(out.texts[i], motion), motion)
-              << "\n";
+  for (size_t i = 0; i < out.written.size(); ++i) {
+    // A program the check never saw (its values could not all be written) is estimated here.
+    const TIME_ESTIMATE e = i < estimates.size() ? estimates[i] : te_Estimate(out.texts[i], motion);
+    std::cout << out.written[i] << "\t" << te_Describe(e, motion) << "\n";
+  }
   std::cout.flush();
   return kExitOk;
 }

@@ -15,6 +15,7 @@
 #include "cam/Cnc.h"
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
+#include "cam/TCompBall.h"
 #include "cam/ToolDef.h"
 #include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
@@ -263,6 +264,36 @@ TEST_F(BallContact, SweepCheckAgreesWithAWalkAlongTheMove) {
   // Both answers occur.
   EXPECT_GT(clear, 50);
   EXPECT_GT(gouge, 5);
+}
+
+// The quick proof that a move stays clear of a face is only ever given where a walk along the
+// move finds it clear; and it is given for most moves that pass well clear.
+TEST(BallMove, StaysClearOnlyWhereAWalkFindsItClear) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> corner(-4.0, 4.0), centre(-9.0, 9.0), along(-3.0, 3.0);
+  const double lim = 4.0;
+  int proven = 0, wellClear = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const Tri t{CVec3(corner(rng), corner(rng), corner(rng)),
+                CVec3(corner(rng), corner(rng), corner(rng)),
+                CVec3(corner(rng), corner(rng), corner(rng))};
+    BALL_TRI bt;
+    ball_Prepare(t[0], t[1], t[2], bt);
+    const CVec3 p(centre(rng), centre(rng), centre(rng));
+    const CVec3 q = p + CVec3(along(rng), along(rng), along(rng));
+    double nearest = 1e300;
+    const int n = 2000;
+    for (int i = 0; i <= n; ++i)
+      nearest = std::min(nearest, PointTriangle(p + (q - p) * (double(i) / n), t));
+    const bool ok = ball_MoveStaysClear(p, q, bt, lim);
+    if (ok) {
+      EXPECT_GE(nearest, lim) << k;
+      ++proven;
+    }
+    if (nearest > lim + 0.05) ++wellClear;
+  }
+  EXPECT_GT(wellClear, 400);
+  EXPECT_GT(proven, wellClear * 3 / 4);
 }
 
 }  // namespace

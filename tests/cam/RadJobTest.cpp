@@ -527,6 +527,25 @@ TEST_F(RadJobs, ConcatenatedMeshesHoldSurfaceAndChannelsButNotTheWall) {
   EXPECT_DOUBLE_EQ(joined->bbMax.x, 105.0);
   EXPECT_DOUBLE_EQ(joined->bbMin.z, 1.0);
   EXPECT_DOUBLE_EQ(joined->bbMax.z, 2.0);
+
+  // The faces the calculation reads without joining the meshes are the joined mesh's, placed,
+  // corner for corner, and so is the box.
+  channel->Rotate(CVec3(0.0, 0.0, 30.0));
+  joined.reset(bf_ConcatenateMeshes(*b));
+  joined->ApplyTransformation();
+  std::vector<CVec3> corners;
+  CVec3 lo, hi;
+  bf_PartFaces(*b, corners, lo, hi);
+  ASSERT_EQ(corners.size(), 3u * joined->faces.size());
+  for (size_t f = 0; f < joined->faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) {
+      const CVec3& want = joined->vertices[joined->faces[f].v[c]].pos;
+      EXPECT_TRUE(corners[3 * f + c].x == want.x && corners[3 * f + c].y == want.y &&
+                  corners[3 * f + c].z == want.z)
+          << f << ", " << c;
+    }
+  EXPECT_TRUE(lo.x == joined->bbMin.x && lo.y == joined->bbMin.y && lo.z == joined->bbMin.z);
+  EXPECT_TRUE(hi.x == joined->bbMax.x && hi.y == joined->bbMax.y && hi.z == joined->bbMax.z);
 }
 
 }  // namespace
