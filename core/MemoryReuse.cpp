@@ -1,14 +1,18 @@
 #include "core/MemoryReuse.h"
 
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 void mem_KeepFreedBlocks() {
 #if defined(__GLIBC__)
-  // Large blocks come from the heap and stay there once freed, for the next structure to use;
-  // the peak stays what the largest calculation needs at once.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  // Freed heap memory stays with the program for the next structure instead of going back to
+  // the system at once.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // One heap for every thread: the workers allocate little, and a heap of their own would
+  // take fresh pages for what the main heap already holds free.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }

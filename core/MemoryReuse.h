@@ -1,6 +1,7 @@
 #pragma once
 // The calculations build and drop search structures and meshes of tens of megabytes one after
-// another. Left to its defaults, the C library hands each such block back to the system when
-// it is freed and asks for fresh, zeroed pages for the next: on a virtual machine that costs as
-// much as the building itself. Called once at start, before any thread runs.
+// another, from several threads. Left to its defaults, the C library gives threads heaps of
+// their own and hands freed memory back to the system, so the next structure takes fresh pages
+// while free ones lie elsewhere: the peak grows by a tenth and every page is faulted in again.
+// Called once at start, before any thread runs.
 void mem_KeepFreedBlocks();
