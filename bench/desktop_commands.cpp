@@ -22,6 +22,7 @@
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "core/MemoryReuse.h"
 #include "core/Units.h"
 #include "export/Wire.h"
 #include "model/PrebenchModel.h"
@@ -176,6 +177,7 @@ BENCHMARK(BM_ChannelContour_Engine)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ChannelContour_Window)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+  mem_KeepFreedBlocks();  // as the program's own start does
   if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int qtArgc = 1;
