@@ -85,9 +85,9 @@ class LinkCheck {
     if (t.count == 0) return;  // no ball to check: no links
     TComp_srfInitBall(t, cnc.toolRadius + Allowance());
     TComp_srfSetJobs(Rad_JobCount());
-    const std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
+    std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
     // An ESC while the check is built leaves no way to check: no links then.
-    usable_ = !TComp_srfBuildSearchStructure(corners, 0.0);
+    usable_ = !TComp_srfBuildSearchStructure(std::move(corners), 0.0);
   }
   ~LinkCheck() {
     if (!active_) return;

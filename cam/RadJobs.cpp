@@ -157,9 +157,10 @@ bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text) {
   return false;
 }
 
-bool Rad_Init(const std::vector<CVec3>& corners, const CVec3& lo, const CVec3& hi, double zFloor,
+bool Rad_Init(std::vector<CVec3>&& corners, const CVec3& lo, const CVec3& hi, double zFloor,
               const std::string& text) {
-  if (SetUpTool(text) || TComp_srfBuildSearchStructure(corners, lo, hi, zFloor)) return true;
+  if (SetUpTool(text) || TComp_srfBuildSearchStructure(std::move(corners), lo, hi, zFloor))
+    return true;
   SetSteps();
   return false;
 }
@@ -365,7 +366,7 @@ bool CalculateToolPath_Start(BASE& b, const std::string& text, std::vector<DCRV3
     std::vector<CVec3> corners;
     CVec3 lo, hi;
     bf_PartFaces(b, corners, lo, hi);
-    failed = Rad_Init(corners, lo, hi, 0.0, text);
+    failed = Rad_Init(std::move(corners), lo, hi, 0.0, text);
   }
   return failed ? EndFailed(path) : Run(path);
 }

@@ -29,7 +29,7 @@ struct RadJob {
 // Builds the cutter profile for cnc and the search structure over mesh. true = failed.
 bool Rad_Init(CTriangleMesh* mesh, double zFloor, const std::string& text);
 // The same over placed faces (three corners each) inside the box lo..hi.
-bool Rad_Init(const std::vector<CVec3>& corners, const CVec3& lo, const CVec3& hi, double zFloor,
+bool Rad_Init(std::vector<CVec3>&& corners, const CVec3& lo, const CVec3& hi, double zFloor,
               const std::string& text);
 // Splits the path into jobs and starts their threads; returns at once. true = failed (then
 // nothing runs any more).

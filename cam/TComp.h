@@ -26,6 +26,10 @@ bool TComp_srfBuildSearchStructure(CTriangleMesh* mesh, double zFloor);
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
                                    const CVec3& bbMax, double zFloor);
 bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor);
+// The same two, taking the corners: their memory is given back before the grid is made.
+bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, const CVec3& bbMin,
+                                   const CVec3& bbMax, double zFloor);
+bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, double zFloor);
 // Tip height at (p.x, p.y); p.z and the flag are ignored.
 double TComp_srfComp(const DCRV3& p);
 void TComp_srfTerm();

@@ -16,5 +16,5 @@ bool TComp_srfBuildSearchStructure(CTriangleMesh* mesh, double zFloor) {
       const int v = f.v[c];
       corners.push_back(v >= 0 && v < nv ? mesh->vertices[v].pos : CVec3());
     }
-  return TComp_srfBuildSearchStructure(corners, mesh->bbMin, mesh->bbMax, zFloor);
+  return TComp_srfBuildSearchStructure(std::move(corners), mesh->bbMin, mesh->bbMax, zFloor);
 }
