@@ -1,6 +1,7 @@
 #include "verify/Verify.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -80,6 +81,12 @@ class Stock {
   }
   int Hi(double v) const {
     return static_cast<int>(std::clamp(std::floor((v - x0_) / step_), -1.0, double(n_ - 1)));
+  }
+
+  // The rows the tool can reach along one segment: [ja, jb], empty when ja > jb.
+  void Rows(const SEG& g, int& ja, int& jb) const {
+    ja = Lo(std::min(g.a.y, g.b.y) - r_);
+    jb = Hi(std::max(g.a.y, g.b.y) + r_);
   }
 
   // Sweeps the tool along one segment over rows [j0, j1): returns how deep it goes into the
@@ -223,23 +230,38 @@ void RunJobs(int jobs, F&& f) {
   for (std::thread& t : threads) t.join();
 }
 
-// Mills every segment in program order; each job owns a band of rows, so the jobs never
-// share a cell and the result is the same for any job count.
+// Rows per chunk: the jobs take the chunks in turn, so that each has its share of every part
+// of the block, however the work lies over it.
+constexpr int kRowChunk = 8;
+
+// Mills every segment in program order; each job owns every jobs-th chunk of rows, so the jobs
+// never share a cell and the result is the same for any job count.
 std::vector<JOB_RESULT> Mill(Stock& stock, const std::vector<SEG>& segs, int jobs,
                              bool rapidsOnly) {
   std::vector<JOB_RESULT> res(static_cast<size_t>(jobs));
   const int n = stock.N();
   RunJobs(jobs, [&](int job) {
-    const int j0 = static_cast<int>(static_cast<long>(n) * job / jobs);
-    const int j1 = static_cast<int>(static_cast<long>(n) * (job + 1) / jobs);
     JOB_RESULT& out = res[static_cast<size_t>(job)];
+    // The deepest the segment goes into this job's rows.
+    auto sweep = [&](const SEG& g, bool cut) {
+      int ja, jb;
+      stock.Rows(g, ja, jb);
+      double deepest = 0.0;
+      if (ja > jb) return deepest;
+      for (int c = ja / kRowChunk; c <= jb / kRowChunk; ++c) {
+        if (c % jobs != job) continue;
+        deepest =
+            std::max(deepest, stock.Sweep(g, c * kRowChunk, std::min(n, (c + 1) * kRowChunk), cut));
+      }
+      return deepest;
+    };
     for (size_t k = 0; k < segs.size(); ++k) {
       const SEG& g = segs[k];
       if (rapidsOnly && !g.rapid) {
-        stock.Sweep(g, j0, j1, true);
+        sweep(g, true);
         continue;
       }
-      const double depth = stock.Sweep(g, j0, j1, !g.rapid);
+      const double depth = sweep(g, !g.rapid);
       if (!(depth > 0.0)) continue;
       if (g.rapid) {
         out.rapidHits.emplace_back(k, depth);
@@ -455,12 +477,16 @@ VERIFY_REPORT verify_Program(const GC_PROGRAM& program, const std::vector<VERIFY
     if (!segs[k].rapid) feeds.push_back(k);
   std::vector<double> depth(feeds.size(), kNaN);
   const double reach = r + setup.reach;
-  RunJobs(jobs, [&](int job) {
-    const size_t a = feeds.size() * job / jobs, b = feeds.size() * (job + 1) / jobs;
-    for (size_t k = a; k < b; ++k) {
-      const SEG& g = segs[feeds[k]];
-      const double d = dist.SegmentDistance(g.a + CVec3(0, 0, r), g.b + CVec3(0, 0, r), reach);
-      if (d < reach) depth[k] = r - d;
+  // Blocks of moves taken on demand: the moves near the part cost far more than the others.
+  std::atomic<size_t> nextMove{0};
+  RunJobs(jobs, [&](int) {
+    constexpr size_t kBlock = 256;
+    for (size_t a; (a = nextMove.fetch_add(kBlock)) < feeds.size();) {
+      for (size_t k = a; k < std::min(a + kBlock, feeds.size()); ++k) {
+        const SEG& g = segs[feeds[k]];
+        const double d = dist.SegmentDistance(g.a + CVec3(0, 0, r), g.b + CVec3(0, 0, r), reach);
+        if (d < reach) depth[k] = r - d;
+      }
     }
   });
   std::vector<double> near;
