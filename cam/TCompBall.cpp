@@ -27,28 +27,6 @@ double PointTriangleDist2(const CVec3& p, const CVec3& a, const CVec3& b, const 
                    geo_SegmentSegmentDist2(p, p, c, a)});
 }
 
-// The point of the triangle nearest to p (by the regions of its corners, edges and face).
-CVec3 NearestOnTriangle(const CVec3& p, const CVec3& a, const CVec3& b, const CVec3& c) {
-  const CVec3 ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = ab.Dot(ap), d2 = ac.Dot(ap);
-  if (d1 <= 0.0 && d2 <= 0.0) return a;
-  const CVec3 bp = p - b;
-  const double d3 = ab.Dot(bp), d4 = ac.Dot(bp);
-  if (d3 >= 0.0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + ab * (d1 / (d1 - d3));
-  const CVec3 cp = p - c;
-  const double d5 = ab.Dot(cp), d6 = ac.Dot(cp);
-  if (d6 >= 0.0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + ac * (d2 / (d2 - d6));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const double denom = 1.0 / (va + vb + vc);
-  return a + ab * (vb * denom) + ac * (vc * denom);
-}
-
 }  // namespace
 
 bool ball_MoveStaysClear(const CVec3& p, const CVec3& q, const BALL_TRI& t, double lim) {
@@ -57,12 +35,12 @@ bool ball_MoveStaysClear(const CVec3& p, const CVec3& q, const BALL_TRI& t, doub
   // distance; only what it would also call clear is decided here.
   const double need = lim + 1e-7 * (1.0 + lim);
   const CVec3 d = q - p;
-  const CVec3 e0 = p - NearestOnTriangle(p, t.a, t.b, t.c);
+  const CVec3 e0 = p - geo_NearestOnTriangle(p, t.a, t.b, t.c);
   const double f0 = e0.Length();
   if (!(f0 > need)) return false;
   const double s0 = e0.Dot(d) / f0;  // slope at p, per whole move
   if (s0 >= 0.0) return true;        // moving away: never nearer than at p
-  const CVec3 e1 = q - NearestOnTriangle(q, t.a, t.b, t.c);
+  const CVec3 e1 = q - geo_NearestOnTriangle(q, t.a, t.b, t.c);
   const double f1 = e1.Length();
   if (!(f1 > need)) return false;
   const double s1 = e1.Dot(d) / f1;
