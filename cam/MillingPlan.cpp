@@ -214,7 +214,6 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
   for (size_t i = 0; i < spans.size(); ++i) {
     r.layerThickness.push_back(spans[i].second - spans[i].first);
     bf_FlatenMeshes(r.layerBases[i], spans[i].first, spans[i].second);
-    fe_Get().ProcessEvents();  // a window stays responsive between the layers
   }
 
   for (size_t j = 0; j < spans.size(); ++j) {
@@ -230,7 +229,6 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     }
     bf_MovePath(CVec3(0.0, 0.0, -bottom), copy);
     r.layerPaths.push_back(std::move(copy));
-    fe_Get().ProcessEvents();
   }
 
   if (b.millPerimeter) {
