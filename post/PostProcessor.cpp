@@ -454,7 +454,8 @@ std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& r, const BASE& b,
 
 PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::string& baseName,
                           bool overwrite, const PP_CHECK& check,
-                          const std::vector<std::string>& stale) {
+                          const std::vector<std::string>& stale,
+                          const std::function<bool()>& beforeCommit) {
   PP_OUTCOME out;
   if (r.calculating || !r.HasPaths()) return out;
   const std::vector<FILE_PLAN> plans = PlanFiles(r, b, baseName);
@@ -478,11 +479,11 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     // refused program's temporary is dropped and nothing is put in place.
     std::string why;
     std::exception_ptr checkError;
-    std::thread checking;
+    std::jthread checking;  // joined on every way out
     const PP_PROGRAM program{f.name, check && failure.empty() ? text : std::string(), f.stockTop,
                              ""};
     if (check && failure.empty()) {
-      checking = std::thread([&] {
+      checking = std::jthread([&] {
         try {
           why = check(program);
         } catch (...) {
@@ -521,6 +522,12 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     }
     done.push_back(std::move(file));
     out.texts.push_back(std::move(text));
+  }
+  if (out.failed == 0 && beforeCommit && !beforeCommit()) {
+    out.cancelled = true;
+    out.texts.clear();
+    if (layered) pbarStatus_Term();
+    return out;  // the temporaries are dropped with `done`
   }
   // Every file in place, or none of them.
   if (out.failed == 0) {

@@ -87,6 +87,9 @@ std::vector<PP_PROGRAM> pp_Programs(const CMillingResults& results, const BASE& 
 // replaced without a question. A `check` that refuses a program stops the command before
 // anything is written. The files in `stale` (an earlier run's layers beyond the new set) are
 // removed in the same commit. Does nothing when there is no path or a calculation is running.
+// `beforeCommit`, when given, is asked once every file is written and checked, right before
+// they are put in place: false leaves everything as it was (`cancelled`).
 PP_OUTCOME pp_PostProcess(const CMillingResults& results, const BASE& b,
                           const std::string& baseName, bool overwrite = false,
-                          const PP_CHECK& check = {}, const std::vector<std::string>& stale = {});
+                          const PP_CHECK& check = {}, const std::vector<std::string>& stale = {},
+                          const std::function<bool()>& beforeCommit = {});

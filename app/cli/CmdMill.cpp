@@ -183,32 +183,32 @@ int Run(const std::vector<std::string>& args) {
   const PP_CHECK safe = verify_PostCheck(model.base);
   const PP_CHECK checkAndEstimate = [&](const PP_PROGRAM& p) {
     TIME_ESTIMATE e;
-    std::thread estimate([&] { e = te_Estimate(p.text, motion); });
     std::string why;
-    try {
+    {
+      std::jthread estimate([&] { e = te_Estimate(p.text, motion); });
       why = safe(p);
-    } catch (...) {
-      estimate.join();
-      throw;
     }
-    estimate.join();
     estimates.push_back(e);
     return why;
   };
+  // From the moment the files go in place the run has succeeded: a signal then, or during the
+  // estimates, which only report on them, must not turn it into a failure. One that came
+  // before has ended the process, or cancels the run with nothing changed.
+  const auto commitNow = [] {
+    sigset_t late;
+    sigemptyset(&late);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&late, sig);
+    pthread_sigmask(SIG_BLOCK, &late, nullptr);
+    return !cli_CancelRequested();
+  };
   const PP_OUTCOME out =
-      pp_PostProcess(results, model.base, baseName, true, checkAndEstimate, stale);
+      pp_PostProcess(results, model.base, baseName, true, checkAndEstimate, stale, commitNow);
   if (cli_CancelRequested() && out.written.empty()) return cli_Cancelled(cmd);
   if (out.failed != 0 || out.written.size() != files.size()) {
     return cli_WorkFailed(
         cmd, (out.error.empty() ? std::string("the G-code could not be written") : out.error) +
                  "; no G-code file was changed");
   }
-  // The files are in place and the run has succeeded: a signal during the estimates, which
-  // only report on them, must not turn it into a failure.
-  sigset_t late;
-  sigemptyset(&late);
-  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&late, sig);
-  pthread_sigmask(SIG_BLOCK, &late, nullptr);
   for (const std::string& f : stale)
     std::fprintf(stderr,
                  "vornbase-cli: mill: removed '%s', a layer of an earlier run beyond the new %zu\n",

@@ -311,6 +311,29 @@ TEST_F(PostTest, ARefusedProgramStopsTheCommandBeforeAnyFileIsWritten) {
                                   " [2].NC\nline 12: a rapid move touches the raw block");
 }
 
+// The last word before the files go in place: a no leaves the old file as it was.
+TEST_F(PostTest, NoBeforeTheCommitLeavesEverythingAsItWas) {
+  CMillingResults r;
+  r.mainPath = kFourPoints;
+  const std::string name = dir.File("commit");
+  testsupport::WriteText(name + ".NC", "old");
+  int asked = 0;
+  PP_OUTCOME out = pp_PostProcess(r, *base, name, true, {}, {}, [&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(out.cancelled);
+  EXPECT_TRUE(out.written.empty());
+  EXPECT_EQ(ReadText(name + ".NC"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary left
+  out = pp_PostProcess(r, *base, name, true, {}, {}, [&] { return ++asked > 0; });
+  ASSERT_EQ(out.written.size(), 1u);
+  EXPECT_NE(ReadText(name + ".NC"), "old");
+}
+
 TEST_F(PostTest, ProgramsInMemoryAreWhatTheCommandWrites) {
   CMillingResults r;
   r.mainPath = kFourPoints;
