@@ -493,12 +493,8 @@ FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
 
 void TComp_srfSetJobs(int jobs) { g_jobs = std::max(1, jobs); }
 
-namespace {
-
-// The faces of the corners; `release`, when given, is the corners' own vector, emptied once the
-// faces are made so that its memory serves the grid.
-bool BuildFromCorners(const std::vector<CVec3>& corners, const CVec3& bbMin, const CVec3& bbMax,
-                      double zFloor, std::vector<CVec3>* release) {
+bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, const CVec3& bbMin,
+                                   const CVec3& bbMax, double zFloor) {
   if (g.built) return false;
   g.xmin = bbMin.x;
   g.ymin = bbMin.y;
@@ -515,47 +511,19 @@ bool BuildFromCorners(const std::vector<CVec3>& corners, const CVec3& bbMin, con
           faces[f] = MakeFace(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
       },
       false);
-  if (release) std::vector<CVec3>().swap(*release);
+  // The corners' memory serves the grid.
+  std::vector<CVec3>().swap(corners);
   return Build(std::move(faces), zFloor);
 }
 
-}  // namespace
-
-bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
-                                   const CVec3& bbMax, double zFloor) {
-  return BuildFromCorners(corners, bbMin, bbMax, zFloor, nullptr);
-}
-
-bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, const CVec3& bbMin,
-                                   const CVec3& bbMax, double zFloor) {
-  return BuildFromCorners(corners, bbMin, bbMax, zFloor, &corners);
-}
-
-namespace {
-
-void CornerBox(const std::vector<CVec3>& corners, CVec3& lo, CVec3& hi) {
-  lo = CVec3(123456789.0, 123456789.0, 123456789.0);
-  hi = CVec3(-123456789.0, -123456789.0, -123456789.0);
+bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, double zFloor) {
+  if (g.built) return false;
+  CVec3 lo(123456789.0, 123456789.0, 123456789.0), hi(-123456789.0, -123456789.0, -123456789.0);
   for (const CVec3& v : corners) {
     lo = CVec3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
     hi = CVec3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
   }
-}
-
-}  // namespace
-
-bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, double zFloor) {
-  if (g.built) return false;
-  CVec3 lo, hi;
-  CornerBox(corners, lo, hi);
   return TComp_srfBuildSearchStructure(std::move(corners), lo, hi, zFloor);
-}
-
-bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor) {
-  if (g.built) return false;
-  CVec3 lo, hi;
-  CornerBox(corners, lo, hi);
-  return TComp_srfBuildSearchStructure(corners, lo, hi, zFloor);
 }
 
 namespace {

@@ -22,14 +22,11 @@ void TComp_srfSetJobs(int jobs);
 // Bakes the mesh placement into its vertices and builds the grid; true when ESC aborted.
 bool TComp_srfBuildSearchStructure(CTriangleMesh* mesh, double zFloor);
 // The same over a plain triangle list (three corners per face, already placed) inside the
-// box bbMin..bbMax; without a box, the corners' own box is used.
-bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, const CVec3& bbMin,
+// box bbMin..bbMax; without a box, the corners' own box is used. The corners' memory is given
+// back before the grid is made.
+bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, const CVec3& bbMin,
                                    const CVec3& bbMax, double zFloor);
-bool TComp_srfBuildSearchStructure(const std::vector<CVec3>& corners, double zFloor);
-// The same two, taking the corners: their memory is given back before the grid is made.
-bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, const CVec3& bbMin,
-                                   const CVec3& bbMax, double zFloor);
-bool TComp_srfBuildSearchStructure(std::vector<CVec3>&& corners, double zFloor);
+bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, double zFloor);
 // Tip height at (p.x, p.y); p.z and the flag are ignored.
 double TComp_srfComp(const DCRV3& p);
 void TComp_srfTerm();
