@@ -474,14 +474,13 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     if (layered) pbarStatus_Position(static_cast<int>(i));
     const FILE_PLAN& f = plans[i];
     std::string failure;
-    std::string text = ProgramText(f, failure);
-    // The check reads the program while it is written out under its temporary name; a
-    // refused program's temporary is dropped and nothing is put in place.
+    PP_PROGRAM program{f.name, ProgramText(f, failure), f.stockTop, ""};
+    // The check reads the program while it is written out under its temporary name (both
+    // only read the text); a refused program's temporary is dropped and nothing is put in
+    // place.
     std::string why;
     std::exception_ptr checkError;
     std::jthread checking;  // joined on every way out
-    const PP_PROGRAM program{f.name, check && failure.empty() ? text : std::string(), f.stockTop,
-                             ""};
     if (check && failure.empty()) {
       checking = std::jthread([&] {
         try {
@@ -494,7 +493,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     auto file = std::make_unique<AtomicFile>();
     const bool opened = file->Open(f.name);
     if (opened) {
-      file->Write(text);
+      file->Write(program.text);
       if (!failure.empty()) file->Fail(failure);
     }
     // Closed now, not at the commit: a thousand layers must not hold a thousand descriptors.
@@ -521,7 +520,7 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
       break;
     }
     done.push_back(std::move(file));
-    out.texts.push_back(std::move(text));
+    out.texts.push_back(std::move(program.text));
   }
   if (out.failed == 0 && beforeCommit && !beforeCommit()) {
     out.cancelled = true;
