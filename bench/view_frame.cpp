@@ -1,5 +1,6 @@
 // Frame time of the 3D view: the 8-inlet sample with its tool paths and simulated stock,
-// drawn offscreen at 1280 x 800 while the camera turns, as during a rotate drag.
+// drawn offscreen at 1280 x 800 while the camera turns, as during a rotate drag, and the
+// frames after the data changed.
 // Needs a GL context: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
@@ -73,22 +74,26 @@ SCENE& Scene() {
   return s;
 }
 
-// Turning the part: a new camera every frame, the display lists reused.
+// Turning the part: a new camera every frame, the buffers reused. Arg 1: the thinned
+// stand-in the view draws while the mouse turns it; arg 0: full detail (a still frame).
 void BM_FrameTurning(benchmark::State& state) {
   SCENE& s = Scene();
   if (!s.ok) {
     state.SkipWithError("no scene or no GL context");
     return;
   }
-  s.renderer.Draw(s.view);  // lists compiled once
+  s.renderer.Lists().SetCoarse(state.range(0) != 0);
+  s.renderer.Draw(s.view);  // buffers packed once
   double angle = 0.0;
   for (auto _ : state) {
     angle += 0.05;
     View_AlongVector(View, {std::cos(angle), std::sin(angle), 1.0});
     s.renderer.Draw(s.view);
   }
+  state.counters["primitives"] = static_cast<double>(s.renderer.Lists().Primitives());
+  s.renderer.Lists().SetCoarse(false);
 }
-BENCHMARK(BM_FrameTurning)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameTurning)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of a turning frame alone: 1 model surfaces, 2 tool paths, 4 simulated stock.
 void BM_FrameParts(benchmark::State& state) {
@@ -122,7 +127,7 @@ BENCHMARK(BM_FrameParts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The frame after a rebuild: every mesh list compiled again.
+// The frame after a rebuild: every mesh buffer packed again (paths and stock drawn too).
 void BM_FrameAfterRebuild(benchmark::State& state) {
   SCENE& s = Scene();
   if (!s.ok) {
@@ -135,6 +140,27 @@ void BM_FrameAfterRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameAfterRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame after an input change: a typed value rebuilds the part and drops the results,
+// so the view draws the new part alone, its buffers packed afresh.
+void BM_FrameAfterInputChange(benchmark::State& state) {
+  SCENE& s = Scene();
+  if (!s.ok) {
+    state.SkipWithError("no scene or no GL context");
+    return;
+  }
+  CMillingResults none;
+  CTriangleMesh* noStock = nullptr;
+  VIEW_SCENE scene = s.view;
+  scene.results = &none;
+  scene.simulation = &noStock;
+  s.renderer.Draw(scene);
+  for (auto _ : state) {
+    View_MeshesChanged();
+    s.renderer.Draw(scene);
+  }
+}
+BENCHMARK(BM_FrameAfterInputChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "geometry/Polyline.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 int* div_Subcrv(const std::vector<DCRV3>& path, int& n) {
   n = 0;
   for (const DCRV3& p : path)
@@ -68,4 +72,75 @@ bool div_LinesIntersect2(const CVec2& a1, const CVec2& a2, const CVec2& b1, cons
   if (t < 0.0 || t > L || s < 0.0 || s > 1.0) return false;
   p = b1 + (b2 - b1) * s;
   return true;
+}
+
+namespace {
+
+double SegmentDistance2(const DCRV3& p, const DCRV3& a, const DCRV3& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const double px = p.x - a.x, py = p.y - a.y, pz = p.z - a.z;
+  const double len2 = dx * dx + dy * dy + dz * dz;
+  double t = len2 > 0.0 ? (px * dx + py * dy + pz * dz) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = px - t * dx, ey = py - t * dy, ez = pz - t * dz;
+  return ex * ex + ey * ey + ez * ez;
+}
+
+}  // namespace
+
+std::vector<DCRV3> div_Thin(const std::vector<DCRV3>& path, double tolerance) {
+  const size_t n = path.size();
+  if (n < 3) return path;
+  std::vector<char> keep(n, 0);
+  keep[0] = keep[n - 1] = 1;
+  for (size_t i = 1; i < n; ++i)
+    if (path[i].flag) keep[i] = keep[i - 1] = 1;
+  const double tol2 = tolerance * tolerance;
+  std::vector<std::pair<size_t, size_t>> stack;
+  size_t runStart = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (!keep[i]) continue;
+    stack.emplace_back(runStart, i);
+    runStart = i;
+    while (!stack.empty()) {
+      const auto [a, b] = stack.back();
+      stack.pop_back();
+      if (b - a < 2) continue;
+      double worst = -1.0;
+      size_t at = a;
+      for (size_t k = a + 1; k < b; ++k) {
+        const double d2 = SegmentDistance2(path[k], path[a], path[b]);
+        if (d2 > worst) worst = d2, at = k;
+      }
+      // NaN coordinates compare false and are kept.
+      if (!(worst <= tol2)) {
+        keep[at] = 1;
+        stack.emplace_back(a, at);
+        stack.emplace_back(at, b);
+      }
+    }
+  }
+  std::vector<DCRV3> out;
+  out.reserve(static_cast<size_t>(std::count(keep.begin(), keep.end(), 1)));
+  for (size_t i = 0; i < n; ++i)
+    if (keep[i]) out.push_back(path[i]);
+  return out;
+}
+
+std::vector<DCRV3> div_ThinTo(const std::vector<DCRV3>& path, size_t maxPoints) {
+  if (path.size() <= maxPoints) return path;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+  for (const DCRV3& p : path) {
+    const double c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k)
+      if (std::isfinite(c[k])) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+  }
+  const double diag = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  if (!(diag > 0.0) || !std::isfinite(diag)) return div_Thin(path, 0.0);
+  double tol = diag * 1e-4;
+  std::vector<DCRV3> out = div_Thin(path, tol);
+  // Past the box's diagonal every run is down to its ends; no tolerance keeps fewer.
+  while (out.size() > maxPoints && tol < diag) out = div_Thin(path, tol *= 2.0);
+  return out;
 }

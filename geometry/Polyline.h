@@ -19,3 +19,12 @@ int div_RemovePointsOnLine(std::vector<DCRV3>& path);
 // intersection point, and is untouched on false.
 bool div_LinesIntersect2(const CVec2& a1, const CVec2& a2, const CVec2& b1, const CVec2& b2,
                          CVec2& p);
+
+// A thinner copy of a path for drawing: within each run between flagged points, points
+// closer than `tolerance` to the chord of the points kept around them go (Douglas-Peucker).
+// Flagged points, the points before them and both ends stay, so the sub-curves and the
+// moves between them are those of the path.
+std::vector<DCRV3> div_Thin(const std::vector<DCRV3>& path, double tolerance);
+// div_Thin with the smallest tolerance (from a ten-thousandth of the path's box, doubled
+// each time) that leaves at most `maxPoints` points, or as few as the runs allow.
+std::vector<DCRV3> div_ThinTo(const std::vector<DCRV3>& path, size_t maxPoints);

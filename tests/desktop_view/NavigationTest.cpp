@@ -22,6 +22,7 @@
 #include "app/desktop/view/ViewButtons.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "core/Units.h"
+#include "model/PrebenchModel.h"
 #include "tests/desktop_view/ViewTestUtil.h"
 #include "tests/support/Packed.h"
 #include "tests/support/TestSupport.h"
@@ -160,6 +161,38 @@ TEST_F(Navigation, RotateDragTurnsSixteenTimesTheSubtendedAngle) {
   QTest::mouseRelease(view_, Qt::LeftButton, Qt::ControlModifier, to);
   const CVec3 eyeAfter = Get(View.eye) - center;
   EXPECT_NEAR(std::acos(eyeAfter.Normalized().Dot(eyeBefore.Normalized())), 16.0 * subtended, 1e-6);
+}
+
+// While a drag moves the camera the view paints the thinned stand-in; a pause with the
+// button held and the release both bring the full picture back.
+TEST_F(Navigation, DragPaintsTheStandInAndFullDetailWhenItStops) {
+  auto model = viewtest::LoadSample("junction8.PRE");
+  ASSERT_TRUE(model);
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  View_SetScene(scene);
+  View_ZoomAll(CVec3(model->base.min), CVec3(model->base.max));
+  View_Redraw();
+  QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Primitives() > 0, 5000);
+  const size_t full = view_->Lists().Primitives();
+  const QPoint from(view_->width() / 2, view_->height() / 2);
+  QTest::mousePress(view_, Qt::LeftButton, Qt::ControlModifier, from);
+  QTest::mouseMove(view_, from + QPoint(3, 1));
+  QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Coarse(), 5000);
+  EXPECT_LT(view_->Lists().Primitives() * 4, full);
+  // Held still: full detail after the pause.
+  QTRY_VERIFY_WITH_TIMEOUT(!view_->Lists().Coarse(), 5000);
+  EXPECT_EQ(view_->Lists().Primitives(), full);
+  QTest::mouseMove(view_, from + QPoint(6, 2));
+  QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Coarse(), 5000);
+  QTest::mouseRelease(view_, Qt::LeftButton, Qt::ControlModifier, from + QPoint(6, 2));
+  QTRY_VERIFY_WITH_TIMEOUT(!view_->Lists().Coarse(), 5000);
+  EXPECT_EQ(view_->Lists().Primitives(), full);
+  // The wheel: coarse while it turns, full once its timer ends the zoom.
+  Wheel(120);
+  QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Coarse(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!view_->Lists().Coarse(), 5000);
+  EXPECT_EQ(Val(View.wheelZooming), 0);
 }
 
 TEST_F(Navigation, WheelZoomsByDirectionAndEndsWithTheTimer) {

@@ -482,6 +482,60 @@ TEST_F(Pictures, RedrawReusesTheMeshLists) {
   EXPECT_EQ(renderer_.Lists().MeshListsCompiled(), 2 * first);
 }
 
+// The stand-in drawn while the view moves: far fewer primitives, the same outline.
+TEST_F(Pictures, CoarseStandInKeepsTheOutlineWithAFractionOfThePrimitives) {
+  START_OR_SKIP(400, 300);
+  auto model = viewtest::LoadSample("junction8.PRE");
+  ASSERT_TRUE(model);
+  // A dense path over the part, so the paths are thinned too.
+  CMillingResults results;
+  for (int row = 0; row < 40; ++row)
+    for (int i = 0; i <= 400; ++i) {
+      const double r = model->base.radius;
+      DCRV3 p{};
+      p.x = -r + 2.0 * r * i / 400.0;
+      p.y = -r + 2.0 * r * row / 40.0;
+      p.z = model->base.blockThickness + 5.0 * std::sin(i / 7.0);
+      p.flag = i == 0 ? CRV_SUBCRV : 0;
+      results.mainPath.push_back(p);
+    }
+  VIEW_SCENE scene;
+  scene.model = model.get();
+  scene.results = &results;
+  View.blockColor[3] = 0.0;
+  View_ZoomAll(View, CVec3(model->base.min), CVec3(model->base.max));
+  View_AlongVector(View, {-1, -1, 1});
+  // The context's first picture lights the glyph's ball a little differently (Mesa applies
+  // the tracked material from the second picture on); compare later pictures only.
+  Draw(scene);
+  const QImage full = Draw(scene);
+  const size_t fullPrimitives = renderer_.Lists().Primitives();
+  renderer_.Lists().SetCoarse(true);
+  const QImage coarse = Draw(scene);
+  const size_t coarsePrimitives = renderer_.Lists().Primitives();
+  renderer_.Lists().SetCoarse(false);
+  EXPECT_LT(coarsePrimitives * 4, fullPrimitives);
+  EXPECT_GT(coarsePrimitives, size_t{1000});
+  int shown = 0, outlineDiffers = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const bool inFull = !SameColour(Pixel(full, x, y), Background(), 2);
+      const bool inCoarse = !SameColour(Pixel(coarse, x, y), Background(), 2);
+      shown += inFull;
+      outlineDiffers += inFull != inCoarse;
+    }
+  EXPECT_GT(shown, 400 * 300 / 8);
+  EXPECT_LT(outlineDiffers, shown / 25) << shown;
+  // Back to full detail: the same picture as before, from the kept buffers.
+  const int packed = renderer_.Lists().MeshListsCompiled();
+  const QImage again = Draw(scene);
+  EXPECT_EQ(renderer_.Lists().MeshListsCompiled(), packed);
+  int changed = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) changed += Pixel(again, x, y) != Pixel(full, x, y);
+  EXPECT_EQ(changed, 0);
+}
+
 TEST_F(Pictures, MatricesEqualWhatGlAndGluWouldSet) {
   START_OR_SKIP(64, 64);
   View_ZoomAll(View, {-30, 10, 0}, {90, 70, 40});

@@ -163,3 +163,87 @@ TEST(Polyline, LinesIntersectMatchesOrientationReference) {
   }
   EXPECT_GT(hits, 1000);
 }
+
+namespace {
+
+// A machined-looking path: rows of a wavy surface, each row its own sub-curve, with a
+// few single points (a flagged point right after another) and a noisy stretch.
+std::vector<DCRV3> RowsPath() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> noise(-0.02, 0.02);
+  std::vector<DCRV3> path;
+  for (int row = 0; row < 40; ++row) {
+    for (int i = 0; i <= 500; ++i) {
+      const double x = i * 0.5, y = row * 5.0;
+      double z = 10.0 * std::sin(x / 40.0) + 3.0 * std::cos(y / 30.0);
+      if (row == 7) z += noise(rng);
+      path.push_back(P(row % 2 ? 250.0 - x : x, y, z, i == 0 ? CRV_SUBCRV : 0));
+    }
+    if (row % 10 == 3) path.push_back(P(-5.0, row * 5.0, 0.0, CRV_SUBCRV | CRV_MARK));
+  }
+  return path;
+}
+
+}  // namespace
+
+TEST(Polyline, ThinKeepsEveryDroppedPointWithinTheToleranceOfItsSpan) {
+  const std::vector<DCRV3> path = RowsPath();
+  for (const double tol : {0.0, 0.01, 0.1, 1.0, 50.0}) {
+    const std::vector<DCRV3> thin = div_Thin(path, tol);
+    ASSERT_LE(thin.size(), path.size());
+    // The kept points are a subsequence of the path; each dropped point lies within `tol`
+    // of the kept segment that spans it.
+    size_t k = 0;
+    size_t prevKept = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+      if (k < thin.size() && Same(path[i], thin[k])) {
+        prevKept = i;
+        ++k;
+        continue;
+      }
+      ASSERT_GT(k, 0u) << "the first point was dropped";
+      ASSERT_LT(k, thin.size()) << "the last point was dropped";
+      EXPECT_EQ(path[i].flag, 0) << "flagged point " << i << " dropped at tol " << tol;
+      EXPECT_EQ(path[i + 1].flag, 0) << "the end of the run before " << i + 1 << " dropped";
+      EXPECT_LE(DistToSegment(path[i], thin[k - 1], thin[k]), tol + 1e-12)
+          << "point " << i << " after kept " << prevKept << " at tol " << tol;
+    }
+    EXPECT_EQ(k, thin.size()) << "thinning invented points";
+    // Sub-curves keep their first and last points.
+    int n = 0, m = 0;
+    int* a = div_Subcrv(path, n);
+    int* b = div_Subcrv(thin, m);
+    ASSERT_EQ(n, m);
+    for (int s = 0; s < n; ++s) {
+      EXPECT_TRUE(Same(path[a[s]], thin[b[s]]));
+      EXPECT_TRUE(Same(path[a[s + 1] - 1], thin[b[s + 1] - 1]));
+    }
+    delete[] a;
+    delete[] b;
+    if (tol == 0.0) {
+      EXPECT_GT(thin.size(), path.size() / 2);
+    }
+    if (tol == 1.0) {
+      EXPECT_LT(thin.size(), path.size() / 10);
+    }
+  }
+}
+
+TEST(Polyline, ThinToMeetsTheBudgetWhenTheRunsAllowIt) {
+  const std::vector<DCRV3> path = RowsPath();
+  for (const size_t budget : {size_t{200}, size_t{1000}, size_t{5000}}) {
+    const std::vector<DCRV3> thin = div_ThinTo(path, budget);
+    EXPECT_LE(thin.size(), budget);
+    EXPECT_GT(thin.size(), budget / 8) << "thinned far more than asked";
+  }
+  EXPECT_EQ(div_ThinTo(path, path.size()).size(), path.size());
+  // Fewer than the runs' ends is impossible: the ends stay.
+  EXPECT_EQ(div_ThinTo(path, 3).size(), div_Thin(path, 1e9).size());
+  // Straight rows thin to their ends, whatever the budget.
+  std::vector<DCRV3> straight;
+  for (int i = 0; i < 1000; ++i) straight.push_back(P(i, 0, 0, i % 250 == 0 ? CRV_SUBCRV : 0));
+  EXPECT_EQ(div_ThinTo(straight, 100).size(), 8u);
+  // Points without a number survive and do not stall the loop.
+  straight[510].z = std::nan("");
+  EXPECT_LE(div_ThinTo(straight, 100).size(), 10u);
+}

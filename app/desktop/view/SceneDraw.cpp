@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "TriMesh/TriangleMesh.h"
@@ -23,42 +22,11 @@ constexpr float kSurfaceOffsetFactor = 1.0f, kSurfaceOffsetUnits = 1.0f;
 
 namespace {
 
-std::atomic<uint64_t> g_meshGeneration{1};
-
 // The tool-path pen.
 double g_pen[3] = {0, 0, 0};
 bool g_penFirst = true;
-// While a path list is compiled the segments go into one line batch.
-bool g_batchLines = false;
-
-uint64_t Mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  return h;
-}
-
-uint64_t Bits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
-
-uint64_t MeshKey(const CTriangleMesh& m) {
-  uint64_t h = g_meshGeneration.load();
-  h = Mix(h, reinterpret_cast<uintptr_t>(m.faces.data()));
-  h = Mix(h, reinterpret_cast<uintptr_t>(m.vertices.data()));
-  h = Mix(h, m.faces.size());
-  h = Mix(h, m.vertices.size());
-  h = Mix(h, m.faceNormals.size());
-  return h;
-}
-
-uint64_t PathKey(const std::vector<DCRV3>& path, double safeZ) {
-  uint64_t h = Mix(path.size(), Bits(safeZ));
-  for (int k = 0; k < 3; ++k) h = Mix(Mix(h, Bits(View.rapidColor[k])), Bits(View.feedColor[k]));
-  // Every point: a recalculation may hand over a vector of the same size at the same place.
-  for (const DCRV3& p : path) h = Mix(Mix(Mix(Mix(h, Bits(p.x)), Bits(p.y)), Bits(p.z)), p.flag);
-  return h;
-}
+// While a path's buffer is packed the segments go there instead of to GL.
+std::vector<float>* g_lineBatch = nullptr;
 
 void Color3(const double* c) { glColor3d(c[0], c[1], c[2]); }
 
@@ -146,8 +114,6 @@ void DrawBase(SCENE_LISTS& lists, const BASE& b) {
 
 }  // namespace
 
-void View_MeshesChanged() { ++g_meshGeneration; }
-
 void View_WatchMeshes() {
   if (!CTriangleMesh::paintEnabledHook)
     CTriangleMesh::paintEnabledHook = [](bool enabled) {
@@ -155,64 +121,11 @@ void View_WatchMeshes() {
     };
 }
 
-void SCENE_LISTS::CallMesh(const CTriangleMesh& mesh) {
-  ENTRY& e = meshes_[&mesh];
-  const uint64_t key = MeshKey(mesh);
-  if (e.list == 0 || e.key != key) {
-    if (e.list == 0) e.list = glGenLists(1);
-    glNewList(e.list, GL_COMPILE);
-    EmitFaces(mesh, false);
-    glEndList();
-    e.key = key;
-    ++meshCompiles_;
-  }
-  e.used = true;
-  glCallList(e.list);
-}
-
-void SCENE_LISTS::CallPath(const std::vector<DCRV3>& path, double safeZ) {
-  ENTRY& e = paths_[&path];
-  const uint64_t key = PathKey(path, safeZ);
-  if (e.list == 0 || e.key != key) {
-    if (e.list == 0) e.list = glGenLists(1);
-    glNewList(e.list, GL_COMPILE);
-    glDisable(GL_LIGHTING);
-    glBegin(GL_LINES);
-    g_batchLines = true;
-    DrawToolPath(path, safeZ);
-    g_batchLines = false;
-    glEnd();
-    glEnable(GL_LIGHTING);
-    glEndList();
-    e.key = key;
-  }
-  e.used = true;
-  glCallList(e.list);
-}
-
-void SCENE_LISTS::BeginPaint() {
-  for (auto& [k, e] : meshes_) e.used = false;
-  for (auto& [k, e] : paths_) e.used = false;
-}
-
-void SCENE_LISTS::EndPaint() {
-  for (auto* map : {&meshes_, &paths_})
-    for (auto it = map->begin(); it != map->end();) {
-      if (!it->second.used) {
-        if (it->second.list) glDeleteLists(it->second.list, 1);
-        it = map->erase(it);
-      } else {
-        ++it;
-      }
-    }
-}
-
-void SCENE_LISTS::Release() {
-  for (auto* map : {&meshes_, &paths_}) {
-    for (auto& [k, e] : *map)
-      if (e.list) glDeleteLists(e.list, 1);
-    map->clear();
-  }
+void View_PathVertices(const std::vector<DCRV3>& path, double safeZ, std::vector<float>& out) {
+  out.clear();
+  g_lineBatch = &out;
+  DrawToolPath(path, safeZ);
+  g_lineBatch = nullptr;
 }
 
 void View_SetupGL() {
@@ -446,14 +359,20 @@ void PathLineTo(bool rapid, double x, double y, double z) {
     g_penFirst = false;
     return;
   }
-  if (!g_batchLines) {
+  const double* c = rapid ? View.rapidColor : View.feedColor;
+  if (g_lineBatch) {
+    const float r = static_cast<float>(c[0]), g = static_cast<float>(c[1]),
+                b = static_cast<float>(c[2]);
+    g_lineBatch->insert(g_lineBatch->end(),
+                        {r, g, b, static_cast<float>(g_pen[0]), static_cast<float>(g_pen[1]),
+                         static_cast<float>(g_pen[2]), r, g, b, static_cast<float>(x),
+                         static_cast<float>(y), static_cast<float>(z)});
+  } else {
     glDisable(GL_LIGHTING);
     glBegin(GL_LINES);
-  }
-  Color3(rapid ? View.rapidColor : View.feedColor);
-  glVertex3d(g_pen[0], g_pen[1], g_pen[2]);
-  glVertex3d(x, y, z);
-  if (!g_batchLines) {
+    Color3(c);
+    glVertex3d(g_pen[0], g_pen[1], g_pen[2]);
+    glVertex3d(x, y, z);
     glEnd();
     glEnable(GL_LIGHTING);
   }
@@ -463,7 +382,7 @@ void PathLineTo(bool rapid, double x, double y, double z) {
 void DrawToolPath(const std::vector<DCRV3>& path, double safeZ) {
   if (path.empty()) return;
   g_penFirst = true;
-  if (!g_batchLines) glPushMatrix();
+  if (!g_lineBatch) glPushMatrix();
   int n = 0;
   int* starts = div_Subcrv(path, n);
   // starts holds the n sub-curve starts and then the point count.
@@ -479,7 +398,7 @@ void DrawToolPath(const std::vector<DCRV3>& path, double safeZ) {
     PathLineTo(true, e.x, e.y, safeZ);
   }
   delete[] starts;
-  if (!g_batchLines) {
+  if (!g_lineBatch) {
     glPopMatrix();
     if (View.showPathPoints) DrawPathPoints(path);
   }

@@ -4,9 +4,9 @@
 // wire-contour points and the floor grid. The same code draws the window's view and the
 // offscreen pictures of the render command.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "app/desktop/view/SceneLists.h"
 #include "app/desktop/view/ViewWidget.h"
 #include "geometry/Crv.h"
 #include "geometry/Vec.h"
@@ -14,38 +14,6 @@
 class CTriangleMesh;
 struct BASE;
 
-// Display lists of the meshes and paths drawn in one GL context, so a redraw of a big model
-// sends one call per mesh instead of every triangle again. Lists follow the data: a mesh is
-// compiled again after it was rebuilt (View_MeshesChanged, or a changed size or storage),
-// a path when its points change; lists of data no longer drawn are deleted after a paint.
-class SCENE_LISTS {
- public:
-  SCENE_LISTS() = default;
-  SCENE_LISTS(const SCENE_LISTS&) = delete;
-  SCENE_LISTS& operator=(const SCENE_LISTS&) = delete;
-  // Calls (and first compiles, when needed) the list of the mesh's faces.
-  void CallMesh(const CTriangleMesh& mesh);
-  // Calls (and first compiles) the lines of a tool path as DrawToolPath draws them.
-  void CallPath(const std::vector<DCRV3>& path, double safeZ);
-  void BeginPaint();
-  // Deletes the lists not used since BeginPaint.
-  void EndPaint();
-  // Deletes every list (the context must be current).
-  void Release();
-  int MeshListsCompiled() const { return meshCompiles_; }
-
- private:
-  struct ENTRY {
-    unsigned list = 0;
-    uint64_t key = 0;
-    bool used = false;
-  };
-  std::unordered_map<const void*, ENTRY> meshes_, paths_;
-  int meshCompiles_ = 0;
-};
-
-// Marks every mesh list stale (meshes were rebuilt in place).
-void View_MeshesChanged();
 // Makes every finished mesh update (CalcMinMax) mark the lists stale, unless the window's
 // view already watches them.
 void View_WatchMeshes();

@@ -98,6 +98,17 @@ ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCEN
   timMouseWheel_->setObjectName("timMouseWheel");
   timMouseWheel_->setInterval(300);
   connect(timMouseWheel_, &QTimer::timeout, this, &ViewWidget::WheelTimerFired);
+  // A drag that pauses with the button held shows full detail until it moves on.
+  settle_ = new QTimer(this);
+  settle_->setObjectName("timViewSettle");
+  settle_->setSingleShot(true);
+  settle_->setInterval(250);
+  connect(settle_, &QTimer::timeout, this, [this] {
+    // The end of a wheel zoom has its own timer.
+    if (!lists_->Coarse() || View.wheelZooming) return;
+    settled_ = true;
+    update();
+  });
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
 }
 
@@ -188,6 +199,11 @@ void ViewWidget::paintGL() {
   View.painting = 1;
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View_LoadMatrices();
+  // While the camera moves, the thinned stand-in keeps up with the mouse; the paint after the
+  // move (release, wheel pause or a held pause) shows every face and path point again.
+  lists_->SetCoarse(!settled_ &&
+                    (View.rotating || View.panning || View.zooming || View.wheelZooming));
+  if (lists_->Coarse() && settle_) settle_->start();
   View_DrawScene(g_scene, *lists_, 50, 70);
   // Qt composes the widget's buffer into the window with its alpha: the translucent raw block
   // would otherwise leave see-through, discoloured areas. The picture itself is opaque.
@@ -233,6 +249,7 @@ void ViewWidget::ArmWindow() {
 void ViewWidget::mousePressEvent(QMouseEvent* e) {
   const QPoint p = DevicePos(e->position());
   g_autoFrame = false;  // the user places the camera from now on
+  settled_ = false;
   const Qt::KeyboardModifiers mods = e->modifiers();
   const Qt::MouseButtons buttons = e->buttons();
   const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
@@ -270,6 +287,7 @@ void ViewWidget::mousePressEvent(QMouseEvent* e) {
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
   const QPoint p = DevicePos(e->position());
   if (View.rotating || View.panning || View.zooming) {
+    settled_ = false;
     View_GetView();
     View_RotPanZoom(View, p.x(), p.y());
     View_Change();
@@ -313,6 +331,7 @@ void ViewWidget::wheelEvent(QWheelEvent* e) {
   SetCursorId(3);
   SetArmed(&VIEW_ARMED::zoom, true);
   View.wheelZooming = 1;
+  settled_ = false;
   View.zoomStep = View_WheelStep(e->angleDelta().y(), View.wheelDirection);
   View_RotPanZoom(View, View.lastMouseX, View.lastMouseY);
   View_Change();

@@ -38,8 +38,10 @@ class ViewWidget : public QOpenGLWidget {
   // Client size in device pixels, as the camera uses it.
   int ClientWidth() const;
   int ClientHeight() const;
-  // Releases the display lists while the context still exists.
+  // Releases the vertex buffers while the context still exists.
   void ReleaseGL();
+  // The buffers and what the last paint drew with them (coarse while the camera moved).
+  const SCENE_LISTS& Lists() const { return *lists_; }
 
  signals:
   // The armed modes changed (the view buttons show them).
@@ -68,6 +70,8 @@ class ViewWidget : public QOpenGLWidget {
   bool contextChecked_ = false;
   bool painting_ = false;
   QTimer* timMouseWheel_ = nullptr;
+  QTimer* settle_ = nullptr;  // full detail after a pause in a drag
+  bool settled_ = false;
   QRubberBand* band_ = nullptr;
   std::unique_ptr<SCENE_LISTS> lists_;
 };
