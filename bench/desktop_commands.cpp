@@ -1,15 +1,18 @@
 // Calculate Milling, Simulate and the channel contour: the engine alone (what vornbase-cli
 // runs) against the same command clicked in the shown main window, with the longest time the
 // window went without handling its events ("ui_gap_ms"). Target: window <= 1.3 x engine,
-// ui_gap_ms <= 100. Needs an X server with GL for the window as users see it: run under
+// ui_gap_ms <= 100. And a key typed into the diameter to the view's new picture (target
+// <= 100 ms). Needs an X server with GL for the window as users see it: run under
 //   xvfb-run -s "-screen 0 1366x768x24" build/bin/bench_desktop_commands
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -167,8 +170,42 @@ void BM_ChannelContour_Window(benchmark::State& state) {
   state.counters["ui_gap_ms"] = gap;
 }
 
+// A digit typed over the last one of the base diameter, until the view has shown the
+// rebuilt part (the frame swapped after the key).
+void BM_TypedValueToPicture(benchmark::State& state) {
+  WINDOW w("junction8.PRE");
+  auto* edit = w.window->findChild<QLineEdit*>("edBaseDiameter");
+  auto* view = w.window->findChild<QOpenGLWidget*>("View3D");
+  if (!edit || !view || QGuiApplication::platformName() == "offscreen")
+    return state.SkipWithError("no diameter edit or no shown view");
+  bool swapped = false;
+  QObject::connect(view, &QOpenGLWidget::frameSwapped, [&swapped] { swapped = true; });
+  const auto waitForFrame = [&swapped] {
+    QElapsedTimer clock;
+    clock.start();
+    while (!swapped && clock.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return swapped;
+  };
+  view->update();
+  waitForFrame();
+  edit->setFocus();
+  int digit = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit->setSelection(static_cast<int>(edit->text().size()) - 1, 1);
+    digit = digit == 0 ? 5 : 0;
+    swapped = false;
+    state.ResumeTiming();
+    QTest::keyClick(edit, static_cast<char>('0' + digit));
+    if (!waitForFrame()) return state.SkipWithError("no new picture within 5 s");
+  }
+  state.SetLabel(edit->text().toStdString());
+}
+
 }  // namespace
 
+BENCHMARK(BM_TypedValueToPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalculateMilling_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CalculateMilling_Window)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Simulate_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();

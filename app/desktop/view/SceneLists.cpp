@@ -66,38 +66,57 @@ void Normal(const CVec3& n, const CVec3& p, float (&out)[6]) {
 }
 
 // Faces over vertices 0..vertexCount-1 with a normal each; corner(f, k) gives the vertex.
+// With flat shading only the last corner of a triangle (the provoking vertex) needs the
+// face's normal: the other two may take any packed vertex at their place, so most places
+// are lit once for all the faces around them instead of once per normal.
 template <typename Corner, typename Pos, typename FaceNormal>
 void PackTriangles(size_t faceCount, size_t vertexCount, Corner corner, Pos pos,
-                   FaceNormal faceNormal, PACK& out) {
+                   FaceNormal faceNormal, bool flat, PACK& out) {
   // Per mesh vertex a chain of the packed vertices made from it, one per normal.
   std::vector<int32_t> head(vertexCount, -1);
   std::vector<int32_t> next;
   out.v.clear();
   out.index.clear();
-  out.v.reserve(faceCount * 9);
+  out.v.reserve(faceCount * (flat ? 7 : 9));
   out.index.reserve(faceCount * 3);
   next.reserve(faceCount * 2);
+  const auto find = [&](int c, const float(&a)[6]) {
+    int32_t at = head[c];
+    while (at >= 0 && std::memcmp(&out.v[static_cast<size_t>(at) * 6], a, sizeof a) != 0)
+      at = next[at];
+    return at;
+  };
+  const auto add = [&](int c, const float(&a)[6]) {
+    const int32_t at = static_cast<int32_t>(out.Add(a));
+    next.push_back(head[c]);
+    head[c] = at;
+    return at;
+  };
   for (size_t f = 0; f < faceCount; ++f) {
     CVec3 n;
     if (!faceNormal(f, n)) continue;
+    const int c[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+    float a[3][6];
+    int32_t at[3];
     for (int k = 0; k < 3; ++k) {
-      const int c = corner(f, k);
-      float a[6];
-      Normal(n, pos(c), a);
-      int32_t at = head[c];
-      while (at >= 0 && std::memcmp(&out.v[static_cast<size_t>(at) * 6], a, sizeof a) != 0)
-        at = next[at];
-      if (at < 0) {
-        at = static_cast<int32_t>(out.Add(a));
-        next.push_back(head[c]);
-        head[c] = at;
-      }
-      out.index.push_back(static_cast<uint32_t>(at));
+      Normal(n, pos(c[k]), a[k]);
+      at[k] = find(c[k], a[k]);
     }
+    if (!flat) {
+      for (int k = 0; k < 3; ++k)
+        out.index.push_back(static_cast<uint32_t>(at[k] >= 0 ? at[k] : add(c[k], a[k])));
+      continue;
+    }
+    // The last corner carries the normal; the corners stay in their order, so every
+    // triangle is rasterised from the same vertices as before, to the same depths.
+    if (at[2] < 0) at[2] = add(c[2], a[2]);
+    for (int k = 0; k < 2; ++k)
+      if (at[k] < 0) at[k] = head[c[k]] >= 0 ? head[c[k]] : add(c[k], a[k]);
+    for (int k = 0; k < 3; ++k) out.index.push_back(static_cast<uint32_t>(at[k]));
   }
 }
 
-void PackFaces(const CTriangleMesh& m, PACK& out) {
+void PackFaces(const CTriangleMesh& m, bool flat, PACK& out) {
   PackTriangles(
       m.faces.size(), m.vertices.size(), [&](size_t f, int k) { return m.faces[f].v[k]; },
       [&](int c) -> const CVec3& { return m.vertices[c].pos; },
@@ -105,10 +124,10 @@ void PackFaces(const CTriangleMesh& m, PACK& out) {
         n = f < m.faceNormals.size() ? m.faceNormals[f] : m.Normal(static_cast<int>(f));
         return true;
       },
-      out);
+      flat, out);
 }
 
-void PackCoarse(const COARSE_MESH& c, PACK& out) {
+void PackCoarse(const COARSE_MESH& c, bool flat, PACK& out) {
   PackTriangles(
       c.tri.size(), c.pos.size(), [&](size_t f, int k) { return c.tri[f][k]; },
       [&](int i) -> const CVec3& { return c.pos[i]; },
@@ -120,7 +139,7 @@ void PackCoarse(const COARSE_MESH& c, PACK& out) {
         n /= len;
         return true;
       },
-      out);
+      flat, out);
 }
 
 // Segments as six floats per end (colour, position), each following one that ends where it
@@ -191,15 +210,16 @@ void View_MeshesChanged() { ++g_meshGeneration; }
 void SCENE_LISTS::CallMesh(const CTriangleMesh& mesh) {
   ENTRY& e = meshes_[&mesh];
   e.used = true;
-  const uint64_t key = MeshKey(mesh);
+  const bool flat = View.shadeModel == GL_FLAT;
+  const uint64_t key = Mix(MeshKey(mesh), flat);
   const bool thin = coarse_ && mesh.faces.size() > kCoarseMeshFaces;
   BUFFER& b = thin ? e.coarse : e.full;
   if (b.id[0] == 0 || b.key != key) {
     PACK pack;
     if (thin)
-      PackCoarse(mesh_Coarse(mesh, std::max(kCoarseMeshFaces, mesh.faces.size() / 8)), pack);
+      PackCoarse(mesh_Coarse(mesh, std::max(kCoarseMeshFaces, mesh.faces.size() / 8)), flat, pack);
     else
-      PackFaces(mesh, pack);
+      PackFaces(mesh, flat, pack);
     Store(b, pack, key);
     if (!thin) ++meshCompiles_;
   }
