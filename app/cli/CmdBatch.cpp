@@ -364,12 +364,15 @@ class BatchRun {
   void Stop() {
     for (MAKER& m : makers_)
       if (m.child.pid > 0) ::kill(m.child.pid, SIGTERM);
+    // A maker has ended before its order's folder goes: one still writing into it would leave
+    // a staging folder behind.
     for (MAKER& m : makers_) {
-      if (m.current) {
-        m.current->status = STATUS::Cancelled;
-        batch_RemoveFolder(m.current->Staging(o_));
-      }
+      ORDER_RUN* current = m.current;
       End(m);
+      if (current) {
+        current->status = STATUS::Cancelled;
+        batch_RemoveFolder(current->Staging(o_));
+      }
     }
     for (ORDER_RUN* r : queue_) {
       r->status = STATUS::Cancelled;

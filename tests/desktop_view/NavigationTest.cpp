@@ -85,6 +85,16 @@ class Navigation : public ::testing::Test {
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view_, &e);
   }
+  // The sample in the view, framed; the fixture keeps its model.
+  bool ShowSample(const char* name) {
+    sample_ = viewtest::LoadSample(name);
+    if (!sample_) return false;
+    VIEW_SCENE scene;
+    scene.model = sample_.get();
+    View_SetScene(scene);
+    View_ZoomAll(CVec3(sample_->base.min), CVec3(sample_->base.max));
+    return true;
+  }
   enum class OP { None, Pan, Rotate };
   static OP Classify(const CAMERA& a, const CAMERA& b) {
     const bool centerMoved = (a.center - b.center).Length() > 1e-6;
@@ -99,6 +109,7 @@ class Navigation : public ::testing::Test {
   std::unique_ptr<QWidget> main_;
   ViewWidget* view_ = nullptr;
   ViewButtons* buttons_ = nullptr;
+  std::unique_ptr<CPrebenchModel> sample_;
 };
 
 TEST_F(Navigation, MouseSchemes) {
@@ -166,12 +177,7 @@ TEST_F(Navigation, RotateDragTurnsSixteenTimesTheSubtendedAngle) {
 // While a drag moves the camera the view paints the thinned stand-in; a pause with the
 // button held and the release both bring the full picture back.
 TEST_F(Navigation, DragPaintsTheStandInAndFullDetailWhenItStops) {
-  auto model = viewtest::LoadSample("junction8.PRE");
-  ASSERT_TRUE(model);
-  VIEW_SCENE scene;
-  scene.model = model.get();
-  View_SetScene(scene);
-  View_ZoomAll(CVec3(model->base.min), CVec3(model->base.max));
+  ASSERT_TRUE(ShowSample("junction8.PRE"));
   View_Redraw();
   QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Primitives() > 0, 5000);
   const size_t full = view_->Lists().Primitives();
@@ -360,12 +366,7 @@ namespace {
 // The window composes the widget's buffer with its alpha: the translucent raw block must leave
 // the picture opaque, or the window shows it discoloured and see-through.
 TEST_F(Navigation, PictureWithTheTranslucentBlockIsOpaque) {
-  auto model = viewtest::LoadSample("junction8.PRE");
-  ASSERT_TRUE(model);
-  VIEW_SCENE scene;
-  scene.model = model.get();
-  View_SetScene(scene);
-  View_ZoomAll(CVec3(model->base.min), CVec3(model->base.max));
+  ASSERT_TRUE(ShowSample("junction8.PRE"));
   ASSERT_FALSE(view_->grabFramebuffer().isNull());  // paints the scene into the widget's buffer
   // The buffer's own alpha, as the window composes it (a grabbed image drops it).
   view_->makeCurrent();

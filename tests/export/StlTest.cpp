@@ -15,6 +15,7 @@
 #include "core/RecorderFrontEnd.h"
 #include "export/Stl.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trimesh/MeshTestUtil.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadBytes;
@@ -46,31 +47,6 @@ void MakeStrip(CTriangleMesh& m, int quads, double z = 0.0) {
     const int a = 2 * i;
     m.faces.push_back({a, a + 2, a + 3});
     m.faces.push_back({a, a + 3, a + 1});
-  }
-  m.CDUpdateVertexFaceList();
-  m.CalcMinMax();
-}
-
-// Closed UV sphere with outward counter-clockwise faces.
-void MakeSphere(CTriangleMesh& m, double r, int rings, int sectors) {
-  const int top = m.InsertVertex(0, 0, r);
-  for (int i = 1; i < rings; ++i) {
-    const double th = M_PI * i / rings;
-    for (int j = 0; j < sectors; ++j) {
-      const double ph = 2 * M_PI * j / sectors;
-      m.InsertVertex(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
-                     r * std::cos(th));
-    }
-  }
-  const int bottom = m.InsertVertex(0, 0, -r);
-  auto at = [&](int ring, int s) { return 1 + (ring - 1) * sectors + (s % sectors); };
-  for (int j = 0; j < sectors; ++j) {
-    m.faces.push_back({top, at(1, j), at(1, j + 1)});
-    m.faces.push_back({bottom, at(rings - 1, j + 1), at(rings - 1, j)});
-    for (int i = 1; i + 1 < rings; ++i) {
-      m.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
   }
   m.CDUpdateVertexFaceList();
   m.CalcMinMax();
@@ -274,7 +250,7 @@ TEST(Stl, AdmeshReadsTheFileBack) {
   if (std::system("command -v admesh >/dev/null 2>&1") != 0) GTEST_SKIP() << "admesh missing";
   TempDir dir;
   CTriangleMesh m;
-  MakeSphere(m, 20.0, 16, 24);
+  meshtest::MakeSphere(m, 20.0, 16, 24);
   m.Rotate(CVec3(15, 25, 35));
   m.Move(CVec3(100, -50, 30));
   const std::string file = dir.File("sphere.stl");

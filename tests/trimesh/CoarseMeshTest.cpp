@@ -11,29 +11,6 @@
 
 namespace {
 
-// A closed sphere of radius r around the origin, faces counter-clockwise from outside.
-void MakeSphere(CTriangleMesh& m, double r, int rings, int sectors) {
-  const double pi = std::acos(-1.0);
-  const int top = m.InsertVertex(0, 0, r);
-  for (int i = 1; i < rings; ++i)
-    for (int j = 0; j < sectors; ++j) {
-      const double t = pi * i / rings, p = 2 * pi * j / sectors;
-      m.InsertVertex(r * std::sin(t) * std::cos(p), r * std::sin(t) * std::sin(p), r * std::cos(t));
-    }
-  const int bottom = m.InsertVertex(0, 0, -r);
-  const auto at = [&](int i, int j) { return 1 + (i - 1) * sectors + (j % sectors); };
-  for (int j = 0; j < sectors; ++j) {
-    m.faces.push_back({top, at(1, j), at(1, j + 1)});
-    m.faces.push_back({bottom, at(rings - 1, j + 1), at(rings - 1, j)});
-    for (int i = 1; i + 1 < rings; ++i) {
-      m.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-      m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-  }
-  m.CDUpdateVertexFaceList();
-  m.CalcMinMax();
-}
-
 double Nearest(const std::vector<CVec3>& points, const CVec3& p) {
   double best = std::numeric_limits<double>::max();
   for (const CVec3& q : points) best = std::min(best, (q - p).Length());
@@ -44,7 +21,7 @@ double Nearest(const std::vector<CVec3>& points, const CVec3& p) {
 
 TEST(CoarseMesh, WithinBudgetCloseBothWaysAndFacingOutwards) {
   CTriangleMesh sphere;
-  MakeSphere(sphere, 100.0, 120, 160);
+  meshtest::MakeSphere(sphere, 100.0, 120, 160);
   ASSERT_GT(sphere.FaceCount(), 30000);
   for (const size_t budget : {size_t{300}, size_t{3000}, size_t{12000}}) {
     const COARSE_MESH c = mesh_Coarse(sphere, budget);

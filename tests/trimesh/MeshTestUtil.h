@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,32 @@ inline void MakeGrid(CTriangleMesh& m, int n, double (*height)(double, double) =
       m.faces.push_back({a, b, c});
       m.faces.push_back({a, c, d});
     }
+  m.CDUpdateVertexFaceList();
+  m.CalcMinMax();
+}
+
+// A closed sphere of radius r around the origin, faces counter-clockwise seen from outside.
+inline void MakeSphere(CTriangleMesh& m, double r, int rings, int sectors) {
+  const double kPi = std::acos(-1.0);
+  const int top = m.InsertVertex(0, 0, r);
+  for (int i = 1; i < rings; ++i) {
+    const double th = kPi * i / rings;
+    for (int j = 0; j < sectors; ++j) {
+      const double ph = 2 * kPi * j / sectors;
+      m.InsertVertex(r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph),
+                     r * std::cos(th));
+    }
+  }
+  const int bottom = m.InsertVertex(0, 0, -r);
+  auto at = [&](int ring, int s) { return 1 + (ring - 1) * sectors + (s % sectors); };
+  for (int j = 0; j < sectors; ++j) {
+    m.faces.push_back({top, at(1, j), at(1, j + 1)});
+    m.faces.push_back({bottom, at(rings - 1, j + 1), at(rings - 1, j)});
+    for (int i = 1; i + 1 < rings; ++i) {
+      m.faces.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      m.faces.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
   m.CDUpdateVertexFaceList();
   m.CalcMinMax();
 }
