@@ -1,6 +1,7 @@
 #include "simulation/Simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -69,48 +70,79 @@ void ReleaseJobs() {
   jobs.clear();
 }
 
+// Segments not yet milled, over all jobs: a job's thread ends once the work of every job is
+// done, so no job reports done while a helper still mills part of its path.
+std::atomic<size_t> segmentsLeft{0};
+constexpr size_t kBlock = 256;  // segments claimed at a time
+
+void MillSegments(const Crv3& p, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    const DCRV3& a = p[i - 1];
+    const DCRV3& b = p[i];
+    if (b.flag & CRV_SUBCRV) continue;  // a separate move, not a cut
+    // By value: the packed fields must not bind to references (std::min).
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const double xmin = std::min(ax, bx) - toolR;
+    const double xmax = std::max(ax, bx) + toolR;
+    const double ymin = std::min(ay, by) - toolR;
+    const double ymax = std::max(ay, by) + toolR;
+    const size_t firstRow = std::lower_bound(rowY.begin(), rowY.end(), ymin) - rowY.begin();
+    for (size_t j = firstRow; j < rawstock.size() && rawstock[j].y <= ymax; ++j) {
+      const Row& row = rawstock[j];
+      const Cell* cells = row.cells.get();
+      // First cell in reach (cells ascend in x).
+      int lo = 0, hi = row.count;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (cells[mid].x < xmin)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      for (int k = lo; k < row.count && cells[k].x <= xmax; ++k)
+        vmill_BallEnd(static_cast<int>(j), k, a, b);
+    }
+  }
+}
+
+// Claims the next block of the job's segments [from, to); its bar shows the last one claimed.
+bool Claim(SIMU_JOB& job, size_t& from, size_t& to) {
+  const size_t n = job.path.size();
+  from = job.next.fetch_add(kBlock, std::memory_order_relaxed);
+  if (from >= n) return false;
+  to = std::min(n, from + kBlock);
+  const double p = std::floor(static_cast<double>(to - 1) * 100.0 / static_cast<double>(n));
+  double shown = job.progress.load(std::memory_order_relaxed);
+  while (p > shown && !job.progress.compare_exchange_weak(shown, p, std::memory_order_relaxed)) {
+  }
+  return true;
+}
+
+// Each job's thread mills its own slice first and then helps with what is left of the
+// others, so the jobs end together however the work lies along the path. Heights only go
+// down, so the stock is the same whichever thread mills a segment.
 void Worker(SIMU_JOB* job) {
-  const Crv3& p = job->path;
-  const size_t n = p.size();
-  if (n >= 2) {
-    for (size_t i = 1; i < n; ++i) {
-      job->progress.store(std::floor(static_cast<double>(i) * 100.0 / static_cast<double>(n)),
-                          std::memory_order_relaxed);
+  const size_t J = jobs.size();
+  for (size_t k = 0; k < J; ++k) {
+    SIMU_JOB& slice = *jobs[(static_cast<size_t>(job->index) + k) % J];
+    size_t from, to;
+    while (Claim(slice, from, to)) {
       if (job->abort.load(std::memory_order_relaxed)) {
         job->status.store(2, std::memory_order_relaxed);
         job->done.store(true, std::memory_order_release);
         return;
       }
-      const DCRV3& a = p[i - 1];
-      const DCRV3& b = p[i];
-      if (b.flag & CRV_SUBCRV) continue;  // a separate move, not a cut
-      // By value: the packed fields must not bind to references (std::min).
-      const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-      const double xmin = std::min(ax, bx) - toolR;
-      const double xmax = std::max(ax, bx) + toolR;
-      const double ymin = std::min(ay, by) - toolR;
-      const double ymax = std::max(ay, by) + toolR;
-      const size_t firstRow = std::lower_bound(rowY.begin(), rowY.end(), ymin) - rowY.begin();
-      for (size_t j = firstRow; j < rawstock.size() && rawstock[j].y <= ymax; ++j) {
-        const Row& row = rawstock[j];
-        const Cell* cells = row.cells.get();
-        // First cell in reach (cells ascend in x).
-        int k = 0;
-        {
-          int lo = 0, hi = row.count;
-          while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (cells[mid].x < xmin)
-              lo = mid + 1;
-            else
-              hi = mid;
-          }
-          k = lo;
-        }
-        for (; k < row.count && cells[k].x <= xmax; ++k)
-          vmill_BallEnd(static_cast<int>(j), k, a, b);
-      }
+      MillSegments(slice.path, from, to);
+      segmentsLeft.fetch_sub(to - from, std::memory_order_acq_rel);
     }
+  }
+  while (segmentsLeft.load(std::memory_order_acquire) > 0) {
+    if (job->abort.load(std::memory_order_relaxed)) {
+      job->status.store(2, std::memory_order_relaxed);
+      job->done.store(true, std::memory_order_release);
+      return;
+    }
+    std::this_thread::yield();
   }
   job->status.store(3, std::memory_order_relaxed);
   job->done.store(true, std::memory_order_release);
@@ -243,6 +275,9 @@ void simu_RunThreads(const Crv3& path) {
     job->index = i;
     jobs.push_back(std::move(job));
   }
+  size_t segments = 0;
+  for (const auto& job : jobs) segments += job->path.size() - 1;
+  segmentsLeft.store(segments, std::memory_order_relaxed);
   if (J == 1) {
     pbarStatus_Init("Simulation, 1 job..", 100);
   } else {

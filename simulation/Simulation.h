@@ -19,6 +19,7 @@ struct SIMU_JOB {
   std::atomic<int32_t> status{0};     // 3 = ran through, 2 = stopped on abort
   std::atomic<bool> done{false};      // the job's very last write
   std::atomic<bool> abort{false};
+  std::atomic<size_t> next{1};  // the next segment (end point index) to be claimed
 };
 
 constexpr double SIMU_START_HEIGHT = 5000.0;

@@ -87,6 +87,34 @@ TEST(SimuThreads, SameFieldWhateverTheJobCount) {
   EXPECT_GT(lowered, static_cast<int>(reference.size()) / 2);
 }
 
+// A path whose first half mills nothing (it runs beside the stock) and whose second half
+// mills densely: the first job's thread is soon out of work and mills part of the second
+// job's slice. The field is still the serial one and both jobs report ran through.
+TEST(SimuThreads, AJobOutOfWorkHelpsTheOtherToTheSameField) {
+  RecorderFrontEnd rec;
+  Crv3 path;
+  for (int k = 0; k < 4000; ++k) path.push_back(Pt(200.0 + k * 0.01, 0.0, 5.0));
+  const Crv3 dense = Zigzag(40.0, 40, 100);
+  path.push_back(Pt(dense[0].x, dense[0].y, dense[0].z, CRV_SUBCRV));
+  path.insert(path.end(), dense.begin() + 1, dense.end());
+  const std::vector<double> reference = Serial(path);
+  for (int round = 0; round < 3; ++round) {
+    simu_NewRawstock(40, 1, SIMU_START_HEIGHT);
+    simu_InitTool(3.0, "Simulate tool path");
+    simu_SetJobRequest(2);
+    simu_RunThreads(path);
+    WaitDone();
+    EXPECT_EQ(simu_JobStatus(0), 3);
+    EXPECT_EQ(simu_JobStatus(1), 3);
+    bool abortRequested = false;
+    // Each bar at its last segment: 99 % of slices of about 4,050 points.
+    EXPECT_EQ(simu_GetThreadProgress(abortRequested), 99);
+    simu_Term();
+    simu_SetJobRequest(0);
+    EXPECT_EQ(Heights(), reference) << "round " << round;
+  }
+}
+
 TEST(SimuThreads, SubCurveStartIsNotMilled) {
   RecorderFrontEnd rec;
   // The only segment ends at a sub-curve start: nothing is cut.
