@@ -62,6 +62,46 @@ TEST_F(WindowTest, StatusProgressScaleSitsOverPanelFourWithTextInPanelFive) {
   EXPECT_EQ(panels->Text(5), "");
 }
 
+// Each paint of the status row composes the whole window again: a burst of progress steps
+// and texts is shown a few times a second, the latest values always, and nothing is left
+// unshown once the burst is over.
+TEST_F(WindowTest, StatusRowShowsABurstOfStepsAFewTimesASecond) {
+  TfrmMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  StatusPanels* panels = w.StatusPanelRow();
+  QProgressBar* bar = fe().StatusProgressBar();
+  ASSERT_TRUE(panels && bar);
+  struct PAINTS : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  bar->installEventFilter(&paints);
+  QElapsedTimer clock;
+  clock.start();
+  pbarStatus_Init("Burst", 1000);
+  for (int i = 0; i < 1000; ++i) {
+    pbarStatus_Position(i);
+    EXPECT_EQ(bar->value(), static_cast<int>(i * (10000.0 / 1000)));  // always current
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  const double seconds = clock.elapsed() / 1000.0;
+  EXPECT_EQ(panels->Text(5), "Burst");
+  pbarStatus_Term();
+  EXPECT_EQ(panels->Text(5), "");
+  EXPECT_GE(paints.n, 1);
+  EXPECT_LE(paints.n, static_cast<int>(seconds * 4) + 2) << "over " << seconds << " s";
+  // The row's last change is painted shortly after the burst.
+  QTRY_VERIFY_WITH_TIMEOUT(panels->updatesEnabled(), 1000);
+  DisplayHint("Pick a point");
+  QTRY_VERIFY_WITH_TIMEOUT(panels->updatesEnabled(), 1000);
+  EXPECT_EQ(panels->Text(5), "Pick a point");
+  DisplayHintClear();
+}
+
 TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   TfrmMain& w = Open();
   auto* button = Child<QCheckBox>("cbMillPerimeter");

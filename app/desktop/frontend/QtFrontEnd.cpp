@@ -156,9 +156,13 @@ namespace {
 // its work), so the window is kept alive at a steady rate instead: input is answered and ESC
 // is seen within this time.
 constexpr qint64 kEventIntervalMs = 80;
+// The status row's texts and steps are shown at most this often: each change shown costs a
+// composition of the whole window, which takes the processor from the work it reports on.
+constexpr qint64 kRowShowMs = 250;
 }  // namespace
 
 void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
+  QuietRow(statusPanels_);
   statusText_ = QString::fromStdString(text);
   if (bar_) {
     PlaceBar();
@@ -172,6 +176,7 @@ void QtFrontEnd::StatusShow(const std::string& text, int maximum) {
 }
 
 void QtFrontEnd::StatusSet(int position) {
+  QuietRow(statusPanels_);
   if (bar_) {
     // A progress bar paints itself at once on every visible step, and in a window with a GL
     // view each such paint composes the whole window again. Queued instead, the steps of a
@@ -184,6 +189,7 @@ void QtFrontEnd::StatusSet(int position) {
 }
 
 void QtFrontEnd::StatusHide() {
+  QuietRow(statusPanels_);
   // Input that came since the last round is still held back, not delivered after the work.
   if (filtering_) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (bar_) bar_->hide();
@@ -191,6 +197,39 @@ void QtFrontEnd::StatusHide() {
   statusText_.clear();
   SetFiltering(false);
   escapePressed_ = false;
+}
+
+void QtFrontEnd::QuietRow(StatusPanels* row) {
+  if (!row) return;
+  // A change within kRowShowMs of the last one shown waits, with every other change of the
+  // row, for one paint at the end of that time; the texts and values are current meanwhile.
+  if (!rowShown_.isValid() || rowShown_.elapsed() >= kRowShowMs) {
+    if (!rowFlush_ || !rowFlush_->isActive()) {
+      rowShown_.start();
+      return;
+    }
+  }
+  row->setUpdatesEnabled(false);
+  if (std::find(quiet_.begin(), quiet_.end(), row) == quiet_.end()) quiet_.emplace_back(row);
+  if (!rowFlush_) {
+    rowFlush_ = new QTimer(this);
+    rowFlush_->setSingleShot(true);
+    connect(rowFlush_, &QTimer::timeout, this, [this] { ShowRows(); });
+  }
+  if (!rowFlush_->isActive())
+    rowFlush_->start(static_cast<int>(std::max<qint64>(0, kRowShowMs - rowShown_.elapsed())));
+}
+
+void QtFrontEnd::ShowRows() {
+  // Painted here and now: a queued paint would wait for the next round of events, and the
+  // work's next step could quiet the row again before it.
+  for (const QPointer<StatusPanels>& row : quiet_)
+    if (row) {
+      row->setUpdatesEnabled(true);
+      if (row->isVisible()) row->repaint();
+    }
+  quiet_.clear();
+  rowShown_.start();
 }
 
 void QtFrontEnd::KeepAlive() {
@@ -209,6 +248,7 @@ bool QtFrontEnd::PollEscape() {
 void QtFrontEnd::ProcessEvents() { KeepAlive(); }
 
 void QtFrontEnd::Hint(const std::string& text) {
+  QuietRow(hintPanels_);
   if (hintPanels_) hintPanels_->SetText(5, QString::fromStdString(text));
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -92,6 +93,12 @@ class QtFrontEnd final : public QObject, public IFrontEnd {
   bool filterInstalled_ = false;
   bool escapePressed_ = false;
   QElapsedTimer lastEvents_;
+  // The status row's changes are shown a few times a second at most (see QuietRow).
+  void QuietRow(StatusPanels* row);
+  void ShowRows();
+  QElapsedTimer rowShown_;
+  QTimer* rowFlush_ = nullptr;
+  std::vector<QPointer<StatusPanels>> quiet_;  // rows waiting for their paint
 };
 
 // The one Qt front end of the process (made on first use; install it with fe_Install).
