@@ -108,7 +108,7 @@ TEST_F(WindowTest, EscDuringLongWorkAbortsAndClicksMeanwhileDoNothing) {
   QSignalSpy clicked(button, &QCheckBox::clicked);
   pbarStatus_Init("Long work", 1000);
   int stoppedAt = -1;
-  // One step a millisecond: the window's events run every 80 ms, so ESC stops the loop
+  // One step a millisecond: the window's events run every 50 ms, so ESC stops the loop
   // within that time, and the click is swallowed (also when it is still queued at the end).
   for (int i = 0; i < 1000; ++i) {
     if (i == 10) {

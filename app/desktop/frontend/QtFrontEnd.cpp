@@ -154,8 +154,10 @@ namespace {
 // Long loops poll thousands of times a second. Every round of event processing may compose
 // the whole window again with GL (a software renderer spends more on that than the loop on
 // its work), so the window is kept alive at a steady rate instead: input is answered and ESC
-// is seen within this time.
-constexpr qint64 kEventIntervalMs = 80;
+// is seen within this time. A round that composes the window takes 30-40 ms under load, so
+// this plus one such round stays near 100 ms; the row's own limit below keeps compositions
+// rare however often the rounds come.
+constexpr qint64 kEventIntervalMs = 50;
 // The status row's texts and steps are shown at most this often: each change shown costs a
 // composition of the whole window, which takes the processor from the work it reports on.
 constexpr qint64 kRowShowMs = 250;
