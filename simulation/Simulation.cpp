@@ -118,6 +118,12 @@ bool Claim(SIMU_JOB& job, size_t& from, size_t& to) {
   return true;
 }
 
+// The job's status (3 ran through, 2 stopped) and then, as its very last write, done.
+void EndJob(SIMU_JOB& job, int32_t status) {
+  job.status.store(status, std::memory_order_relaxed);
+  job.done.store(true, std::memory_order_release);
+}
+
 // Each job's thread mills its own slice first and then helps with what is left of the
 // others, so the jobs end together however the work lies along the path. Heights only go
 // down, so the stock is the same whichever thread mills a segment.
@@ -127,25 +133,16 @@ void Worker(SIMU_JOB* job) {
     SIMU_JOB& slice = *jobs[(static_cast<size_t>(job->index) + k) % J];
     size_t from, to;
     while (Claim(slice, from, to)) {
-      if (job->abort.load(std::memory_order_relaxed)) {
-        job->status.store(2, std::memory_order_relaxed);
-        job->done.store(true, std::memory_order_release);
-        return;
-      }
+      if (job->abort.load(std::memory_order_relaxed)) return EndJob(*job, 2);
       MillSegments(slice.path, from, to);
       segmentsLeft.fetch_sub(to - from, std::memory_order_acq_rel);
     }
   }
   while (segmentsLeft.load(std::memory_order_acquire) > 0) {
-    if (job->abort.load(std::memory_order_relaxed)) {
-      job->status.store(2, std::memory_order_relaxed);
-      job->done.store(true, std::memory_order_release);
-      return;
-    }
+    if (job->abort.load(std::memory_order_relaxed)) return EndJob(*job, 2);
     std::this_thread::yield();
   }
-  job->status.store(3, std::memory_order_relaxed);
-  job->done.store(true, std::memory_order_release);
+  EndJob(*job, 3);
 }
 
 }  // namespace
@@ -294,10 +291,7 @@ void simu_RunThreads(const Crv3& path) {
     } catch (const std::system_error&) {
       // The jobs that did not start will never report; mark them so the run can end.
       eah_Message("Simu_RunThreads: Not able to run jobs");
-      for (size_t i = threads.size(); i < jobs.size(); ++i) {
-        jobs[i]->status.store(2, std::memory_order_relaxed);
-        jobs[i]->done.store(true, std::memory_order_release);
-      }
+      for (size_t i = threads.size(); i < jobs.size(); ++i) EndJob(*jobs[i], 2);
       return;
     }
   }

@@ -30,17 +30,12 @@ std::vector<float>* g_lineBatch = nullptr;
 
 void Color3(const double* c) { glColor3d(c[0], c[1], c[2]); }
 
-CVec3 FaceNormal(const CTriangleMesh& m, size_t f) {
-  if (f < m.faceNormals.size()) return m.faceNormals[f];
-  return m.Normal(static_cast<int>(f));
-}
-
 void EmitFaces(const CTriangleMesh& m, bool selectedOnly) {
   glBegin(GL_TRIANGLES);
   for (size_t f = 0; f < m.faces.size(); ++f) {
     const CFace3& face = m.faces[f];
     if (selectedOnly && !(face.flags & 1)) continue;
-    const CVec3 n = FaceNormal(m, f);
+    const CVec3 n = View_FaceNormal(m, f);
     glNormal3d(n.x, n.y, n.z);
     for (int k = 0; k < 3; ++k) {
       const CVec3& p = m.vertices[face.v[k]].pos;

@@ -121,7 +121,7 @@ void PackFaces(const CTriangleMesh& m, bool flat, PACK& out) {
       m.faces.size(), m.vertices.size(), [&](size_t f, int k) { return m.faces[f].v[k]; },
       [&](int c) -> const CVec3& { return m.vertices[c].pos; },
       [&](size_t f, CVec3& n) {
-        n = f < m.faceNormals.size() ? m.faceNormals[f] : m.Normal(static_cast<int>(f));
+        n = View_FaceNormal(m, f);
         return true;
       },
       flat, out);
@@ -206,6 +206,10 @@ void Store(SCENE_LISTS::BUFFER& b, const PACK& pack, uint64_t key) {
 }  // namespace
 
 void View_MeshesChanged() { ++g_meshGeneration; }
+
+CVec3 View_FaceNormal(const CTriangleMesh& m, size_t f) {
+  return f < m.faceNormals.size() ? m.faceNormals[f] : m.Normal(static_cast<int>(f));
+}
 
 void SCENE_LISTS::CallMesh(const CTriangleMesh& mesh) {
   ENTRY& e = meshes_[&mesh];

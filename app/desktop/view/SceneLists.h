@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/Crv.h"
+#include "geometry/Vec.h"
 
 class CTriangleMesh;
 
@@ -59,6 +60,8 @@ class SCENE_LISTS {
   bool coarse_ = false;
 };
 
+// The normal of face f: the stored one once CalcMinMax ran, else computed.
+CVec3 View_FaceNormal(const CTriangleMesh& m, size_t f);
 // Marks every mesh buffer stale (meshes were rebuilt in place).
 void View_MeshesChanged();
 // The line vertices of DrawToolPath for `path`: per vertex the colour (3 floats) and the

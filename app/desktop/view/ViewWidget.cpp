@@ -203,7 +203,7 @@ void ViewWidget::paintGL() {
   // move (release, wheel pause or a held pause) shows every face and path point again.
   lists_->SetCoarse(!settled_ &&
                     (View.rotating || View.panning || View.zooming || View.wheelZooming));
-  if (lists_->Coarse() && settle_) settle_->start();
+  if (lists_->Coarse()) settle_->start();
   View_DrawScene(g_scene, *lists_, 50, 70);
   // Qt composes the widget's buffer into the window with its alpha: the translucent raw block
   // would otherwise leave see-through, discoloured areas. The picture itself is opaque.
