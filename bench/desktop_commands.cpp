@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "TriMesh/TriangleMesh.h"
 #include "app/desktop/commands/FileDialogs.h"
 #include "app/desktop/frontend/QtFrontEnd.h"
+#include "app/desktop/view/ViewWidget.h"
 #include "app/desktop/window/MainWindow.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
@@ -175,11 +175,11 @@ void BM_ChannelContour_Window(benchmark::State& state) {
 void BM_TypedValueToPicture(benchmark::State& state) {
   WINDOW w("junction8.PRE");
   auto* edit = w.window->findChild<QLineEdit*>("edBaseDiameter");
-  auto* view = w.window->findChild<QOpenGLWidget*>("View3D");
+  auto* view = w.window->findChild<ViewWidget*>("View3D");
   if (!edit || !view || QGuiApplication::platformName() == "offscreen")
     return state.SkipWithError("no diameter edit or no shown view");
   bool swapped = false;
-  QObject::connect(view, &QOpenGLWidget::frameSwapped, [&swapped] { swapped = true; });
+  QObject::connect(view, &ViewWidget::frameSwapped, [&swapped] { swapped = true; });
   const auto waitForFrame = [&swapped] {
     QElapsedTimer clock;
     clock.start();
@@ -187,7 +187,7 @@ void BM_TypedValueToPicture(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return swapped;
   };
-  view->update();
+  view->RequestFrame();
   waitForFrame();
   edit->setFocus();
   int digit = 0;

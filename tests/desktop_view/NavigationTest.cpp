@@ -6,13 +6,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -380,6 +383,82 @@ TEST_F(Navigation, PictureWithTheTranslucentBlockIsOpaque) {
   for (size_t i = 3; i < rgba.size(); i += 4)
     if (rgba[i] != 255) ++seeThrough;
   EXPECT_EQ(seeThrough, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture lives in a window of its own; what the window system delivers there (a real
+// mouse) must drive the view as input sent to the widget does.
+TEST_F(Navigation, InputOnThePictureWindowDrivesTheView) {
+  QWindow* surface = view_->Surface();
+  ASSERT_NE(surface, nullptr);
+  const QPointF from(view_->width() / 2.0, view_->height() / 2.0), to = from + QPointF(30, -20);
+  const CAMERA before = Camera();
+  auto send = [surface](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, Qt::ControlModifier);
+    QApplication::sendEvent(surface, &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  EXPECT_TRUE(Classify(before, Camera()) == OP::Rotate);
+  const double fovy = View.fovy;
+  QWheelEvent wheel(from, surface->mapToGlobal(from), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(surface, &wheel);
+  EXPECT_NE(Val(View.fovy), fovy);
+  QTRY_VERIFY_WITH_TIMEOUT(!view_->WheelTimer()->isActive(), 5000);
+}
+
+// Changing a plain widget of the window (a status text, a progress step) repaints that
+// widget only: the picture is neither drawn again nor composed with it.
+TEST_F(Navigation, RepaintingOtherWidgetsLeavesThePictureAlone) {
+  ASSERT_TRUE(ShowSample("junction8.PRE"));
+  View_Redraw();
+  QTRY_VERIFY_WITH_TIMEOUT(view_->Lists().Primitives() > 0, 5000);
+  QTest::qWait(200);
+  int frames = 0;
+  QObject::connect(view_, &ViewWidget::frameSwapped, [&frames] { ++frames; });
+  auto* label = new QLabel(main_.get());
+  main_->layout()->addWidget(label);
+  QTest::qWait(200);  // the new layout's frame
+  frames = 0;
+  for (int i = 0; i < 20; ++i) {
+    label->setText(QString("step %1").arg(i));
+    label->repaint();
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(frames, 0);
+  View_Redraw();
+  QTRY_VERIFY_WITH_TIMEOUT(frames == 1, 5000);
+}
+
+// The zoom window's outline shows over the picture, and the picture shows inside it.
+TEST_F(Navigation, ZoomWindowOutlineShowsOverThePicture) {
+  View.backgroundColor[0] = 0.0, View.backgroundColor[1] = 0.0, View.backgroundColor[2] = 1.0;
+  View_Redraw();
+  QTest::qWait(200);
+  view_->ArmWindow();
+  const QPoint from(60, 50), to(260, 190);
+  QTest::mousePress(view_, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(view_, to);
+  QTest::qWait(200);
+  const QPoint at = view_->mapTo(main_.get(), QPoint(0, 0));
+  const QImage shot =
+      view_->screen()
+          ->grabWindow(main_->winId(), at.x(), at.y(), view_->width(), view_->height())
+          .toImage();
+  QTest::mouseRelease(view_, Qt::LeftButton, Qt::NoModifier, to);
+  ASSERT_FALSE(shot.isNull());
+  const QColor frame = view_->palette().color(QPalette::Highlight);
+  const double r = shot.devicePixelRatio();
+  auto pixel = [&](int x, int y) { return viewtest::Pixel(shot, int(x * r), int(y * r)); };
+  EXPECT_TRUE(viewtest::SameColour(pixel(160, 50), frame, 12)) << "top edge";
+  EXPECT_TRUE(viewtest::SameColour(pixel(60, 120), frame, 12)) << "left edge";
+  EXPECT_TRUE(viewtest::SameColour(pixel(160, 120), Qt::blue, 12)) << "inside";
+  EXPECT_TRUE(viewtest::SameColour(pixel(300, 250), Qt::blue, 12)) << "outside";
 }
 
 }  // namespace

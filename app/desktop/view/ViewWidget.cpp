@@ -7,7 +7,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QRubberBand>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QThread>
@@ -19,6 +20,7 @@
 
 #include "TriMesh/TriangleMesh.h"
 #include "app/desktop/view/SceneDraw.h"
+#include "app/desktop/view/ViewSurface.h"
 #include "core/FrontEnd.h"
 #include "model/PrebenchModel.h"
 #include "view/Camera.h"
@@ -72,28 +74,50 @@ void MeshPaintHook(bool enabled) {
   // The picture a skipped paint would have shown follows once the mesh is whole again.
   if (View.paintEnabled && g_paintSkipped) {
     g_paintSkipped = false;
-    g_view->update();
+    g_view->RequestFrame();
   }
+}
+
+// Whether the platform gives GL contexts at all (the offscreen one without an X display does
+// not, and a GL window there would crash in Qt).
+bool PlatformHasGL() {
+  static const bool has = [] {
+    QOpenGLContext probe;
+    return probe.create();
+  }();
+  return has;
 }
 
 void LetPendingEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
+// The zoom window's outline. The GL picture is a native window, which covers plain child
+// widgets; this one is native too and masked to its frame, so the part stays visible inside.
+class ZoomBand : public QWidget {
+ public:
+  explicit ZoomBand(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    setMask(QRegion(rect()) - QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth)));
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QPainter(this).fillRect(e->rect(), palette().color(QPalette::Highlight));
+  }
+
+ private:
+  static constexpr int kWidth = 2;
+};
+
 }  // namespace
 
-ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCENE_LISTS) {
-  // Fixed-function drawing needs a compatibility context.
-  QSurfaceFormat fmt = format();
-  fmt.setRenderableType(QSurfaceFormat::OpenGL);
-  fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-  fmt.setDepthBufferSize(24);
-  setFormat(fmt);
+ViewWidget::ViewWidget(QWidget* parent) : QWidget(parent), lists_(new SCENE_LISTS) {
   setObjectName("view3D");
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(16, 16);
-  // The buffer keeps the last picture between paints: a paint that has to skip the scene (a
-  // mesh is being rebuilt) leaves it on screen instead of a cleared, black buffer. Every
-  // paint that draws clears the buffer itself.
-  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   timMouseWheel_ = new QTimer(this);
   timMouseWheel_->setObjectName("timMouseWheel");
   timMouseWheel_->setInterval(300);
@@ -107,9 +131,26 @@ ViewWidget::ViewWidget(QWidget* parent) : QOpenGLWidget(parent), lists_(new SCEN
     // The end of a wheel zoom has its own timer.
     if (!lists_->Coarse() || View.wheelZooming) return;
     settled_ = true;
-    update();
+    RequestFrame();
   });
-  band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  band_ = new ZoomBand(this);
+  if (!PlatformHasGL()) return;  // a view without a picture
+  surface_ = new ViewSurface(this);
+  // Fixed-function drawing needs a compatibility context.
+  QSurfaceFormat fmt = surface_->format();
+  fmt.setRenderableType(QSurfaceFormat::OpenGL);
+  fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+  fmt.setDepthBufferSize(24);
+  surface_->setFormat(fmt);
+  connect(surface_, &QOpenGLWindow::frameSwapped, this, &ViewWidget::frameSwapped);
+  // The container owns the surface.
+  container_ = QWidget::createWindowContainer(surface_, this);
+  container_->setObjectName("view3DSurface");
+  // Input sent to the widget stays with it; what reaches the surface is passed on to it.
+  container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  container_->setFocusPolicy(Qt::NoFocus);
+  // Native siblings stack in the order they are made: the outline goes above the picture.
+  band_->raise();
 }
 
 ViewWidget::~ViewWidget() {
@@ -129,6 +170,34 @@ void ViewWidget::ReleaseGL() {
   doneCurrent();
 }
 
+void ViewWidget::RequestFrame() {
+  dirty_ = true;
+  if (surface_) surface_->update();
+}
+
+QWindow* ViewWidget::Surface() const { return surface_; }
+
+bool ViewWidget::isValid() const { return surface_ && surface_->isValid(); }
+
+QOpenGLContext* ViewWidget::context() const { return surface_ ? surface_->context() : nullptr; }
+
+void ViewWidget::makeCurrent() {
+  if (surface_) surface_->Current();
+}
+
+void ViewWidget::doneCurrent() {
+  if (surface_) surface_->doneCurrent();
+}
+
+QImage ViewWidget::grabFramebuffer() {
+  if (!isValid() || !surface_->HasBuffer()) return QImage();
+  // The surface's buffer is bound: the paint goes there, and the grab reads it.
+  surface_->Current();
+  dirty_ = true;
+  PaintGL();
+  return surface_->grabFramebuffer();
+}
+
 int ViewWidget::ClientWidth() const { return static_cast<int>(width() * devicePixelRatioF()); }
 int ViewWidget::ClientHeight() const { return static_cast<int>(height() * devicePixelRatioF()); }
 
@@ -137,7 +206,7 @@ QPoint ViewWidget::DevicePos(const QPointF& p) const {
   return QPoint(static_cast<int>(p.x() * r), static_cast<int>(p.y() * r));
 }
 
-void ViewWidget::initializeGL() {
+void ViewWidget::InitializeGL() {
   CopyText(View.glVersion, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   CopyText(View.gluVersion, reinterpret_cast<const char*>(gluGetString(GLU_VERSION)));
   View_SetupGL();
@@ -152,6 +221,7 @@ void ViewWidget::initializeGL() {
     // while the context is made, so the first paint may draw.
     View.paintEnabled = 1;
   }
+  dirty_ = true;
   // Lists of a previous context are gone with it.
   lists_ = std::make_unique<SCENE_LISTS>();
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
@@ -162,17 +232,18 @@ void ViewWidget::initializeGL() {
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* e) {
-  QOpenGLWidget::resizeEvent(e);
+  QWidget::resizeEvent(e);
+  if (container_) container_->setGeometry(rect());
   if (g_autoFrame && g_view == this) FrameScene();
 }
 
-void ViewWidget::resizeGL(int, int) {
+void ViewWidget::ResizeGL() {
+  dirty_ = true;
   View_SetMatrices(View, ClientWidth(), ClientHeight());
   View.redrawPending = 1;
 }
 
-void ViewWidget::paintEvent(QPaintEvent* e) {
-  QOpenGLWidget::paintEvent(e);
+void ViewWidget::SurfaceExposed() {
   // The context is made for the first paint; say once when there is none. Nobody would see
   // a box on the offscreen platform, which has no window-system context at all.
   if (contextChecked_ || QGuiApplication::platformName() == "offscreen") return;
@@ -181,16 +252,18 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
     eah_Ask(":-)~ hrc == NULL", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
     return;
   }
-  makeCurrent();
-  if (QOpenGLContext::currentContext() != context())
+  if (!surface_->Current())
     eah_Ask("Could not MakeCurrent", "", MsgButtons::Ok, MsgIcon::None, MsgResult::Ok);
 }
 
-void ViewWidget::paintGL() {
+void ViewWidget::PaintGL() {
   // The widget draws into its own buffer, which may be new (after a resize), so every paint
   // draws the whole scene; a skipped paint leaves the last picture.
   // The re-entry guard is the widget's own: a loaded view file or theme brings a `painting`
   // byte of its own, which must not stop the view for good.
+  // A paint that only repairs an uncovered area (a dialog moved over the view) shows the
+  // buffer as it is.
+  if (!dirty_) return;
   if (!View.paintEnabled || painting_) {
     g_paintSkipped = true;
     return;
@@ -205,8 +278,8 @@ void ViewWidget::paintGL() {
                     (View.rotating || View.panning || View.zooming || View.wheelZooming));
   if (lists_->Coarse()) settle_->start();
   View_DrawScene(g_scene, *lists_, 50, 70);
-  // Qt composes the widget's buffer into the window with its alpha: the translucent raw block
-  // would otherwise leave see-through, discoloured areas. The picture itself is opaque.
+  // The picture is opaque: a grab or a blit that keeps the buffer's alpha must not show the
+  // translucent raw block see-through and discoloured.
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
   glClearColor(0.f, 0.f, 0.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -214,13 +287,16 @@ void ViewWidget::paintGL() {
   DisplayHintClear();
   View.painting = 0;
   painting_ = false;
+  dirty_ = false;
 }
 
 void ViewWidget::SetCursorId(int id) {
   cursorId_ = id;
   static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::OpenHandCursor, Qt::SizeAllCursor,
                                            Qt::SizeVerCursor, Qt::CrossCursor};
-  setCursor(shapes[id >= 0 && id <= 4 ? id : 0]);
+  const Qt::CursorShape shape = shapes[id >= 0 && id <= 4 ? id : 0];
+  setCursor(shape);
+  if (surface_) surface_->setCursor(shape);
 }
 
 void ViewWidget::SetArmed(bool VIEW_ARMED::*mode, bool on) {
@@ -358,6 +434,7 @@ void ViewWidget::ShowBand() {
           .normalized();
   band_->setGeometry(rect);
   band_->setVisible(View.windowing);
+  if (container_) band_->raise();
 }
 
 QRect View_FitWindow(const QRect& stored, bool remembered) {
@@ -382,6 +459,16 @@ QRect View_FitWindow(const QRect& stored, bool remembered) {
 void View_SetScene(const VIEW_SCENE& scene) { g_scene = scene; }
 const VIEW_SCENE& View_Scene() { return g_scene; }
 ViewWidget* View_Widget() { return g_view; }
+
+QImage View_GrabWindow(QWidget* window) {
+  QImage shot = window->grab().toImage();
+  if (!g_view || !g_view->isVisible() || g_view->window() != window) return shot;
+  const QImage view = g_view->grabFramebuffer();
+  if (view.isNull()) return shot;
+  QPainter painter(&shot);
+  painter.drawImage(QRect(g_view->mapTo(window, QPoint(0, 0)), g_view->size()), view);
+  return shot;
+}
 
 int View_Init(QWidget* mainWindow, ViewWidget* view) {
   g_mainWindow = mainWindow;
@@ -452,7 +539,7 @@ void View_Redraw() {
   // Queued, never painted on the spot: a paint from inside a mouse or progress handler would
   // nest in the window's own composition ("recursive repaint") and a burst of redraws
   // (every mouse move, every progress step) collapses into one paint per frame.
-  if (g_view && g_view->isVisible()) g_view->update();
+  if (g_view) g_view->RequestFrame();
 }
 
 double View_PixelsToWorld(double pixels) {

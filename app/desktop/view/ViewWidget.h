@@ -1,7 +1,8 @@
 #pragma once
 // The 3D view of the main window and the calls the rest of the desktop makes on it.
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QRect>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -11,16 +12,18 @@
 class CPrebenchModel;
 class CMillingResults;
 class CTriangleMesh;
-class QRubberBand;
+class QOpenGLContext;
 class QTimer;
+class QWindow;
 class SCENE_LISTS;
+class ViewSurface;
 
 // The modes the view buttons arm; a drag (or, for zoom, the end of a wheel zoom) disarms.
 struct VIEW_ARMED {
   bool pan = false, rot = false, zoom = false, window = false;
 };
 
-class ViewWidget : public QOpenGLWidget {
+class ViewWidget : public QWidget {
   Q_OBJECT
  public:
   explicit ViewWidget(QWidget* parent = nullptr);
@@ -43,22 +46,36 @@ class ViewWidget : public QOpenGLWidget {
   // The buffers and what the last paint drew with them (coarse while the camera moved).
   const SCENE_LISTS& Lists() const { return *lists_; }
 
+  // Asks for a new picture; a burst of requests gives one paint.
+  void RequestFrame();
+  // The picture of the current scene, painted for the grab (null before the view is shown).
+  QImage grabFramebuffer();
+  bool isValid() const;
+  QOpenGLContext* context() const;
+  void makeCurrent();
+  void doneCurrent();
+  // The GL picture's own window (input that reaches it goes on to this widget).
+  QWindow* Surface() const;
+
  signals:
   // The armed modes changed (the view buttons show them).
   void armedChanged();
+  // A new picture is on screen.
+  void frameSwapped();
 
  protected:
-  void initializeGL() override;
-  void resizeGL(int w, int h) override;
   void resizeEvent(QResizeEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
-  void paintGL() override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 
  private:
+  friend class ViewSurface;
+  void InitializeGL();
+  void ResizeGL();
+  void PaintGL();
+  void SurfaceExposed();
   void SetCursorId(int id);
   void SetArmed(bool VIEW_ARMED::*mode, bool on);
   void WheelTimerFired();
@@ -69,10 +86,13 @@ class ViewWidget : public QOpenGLWidget {
   int cursorId_ = 0;
   bool contextChecked_ = false;
   bool painting_ = false;
+  bool dirty_ = true;  // the buffer does not hold the current picture
   QTimer* timMouseWheel_ = nullptr;
   QTimer* settle_ = nullptr;  // full detail after a pause in a drag
   bool settled_ = false;
-  QRubberBand* band_ = nullptr;
+  ViewSurface* surface_ = nullptr;
+  QWidget* container_ = nullptr;
+  QWidget* band_ = nullptr;
   std::unique_ptr<SCENE_LISTS> lists_;
 };
 
@@ -98,6 +118,9 @@ QRect View_FitWindow(const QRect& stored, bool remembered);
 int View_Init(QWidget* mainWindow, ViewWidget* view);
 // Stores the window placement and writes the view file; true when writing failed.
 bool View_Term();
+// A picture of `window` as it shows, the view's picture in the view's place (a plain grab of
+// the widgets leaves the view's own window out).
+QImage View_GrabWindow(QWidget* window);
 // The view made by View_Init (nullptr before and after).
 ViewWidget* View_Widget();
 void View_Redraw();

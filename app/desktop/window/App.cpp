@@ -89,7 +89,7 @@ int app_Run(int argc, char** argv) {
       QTimer::singleShot(1500, &window, [&window] { View_ZoomAllModel(); });
       QTimer::singleShot(3000, &window, [&window, screenshot] {
         std::string error;
-        const bool failed = !pic_SavePng(window.grab().toImage(), screenshot.toStdString(), error);
+        const bool failed = !pic_SavePng(View_GrabWindow(&window), screenshot.toStdString(), error);
         if (failed) std::fprintf(stderr, "vornbase --screenshot: %s\n", error.c_str());
         QApplication::exit(failed ? 1 : 0);
       });
