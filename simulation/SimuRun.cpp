@@ -101,9 +101,15 @@ CTriangleMesh* simu_Simulate(const Crv3& path, const BASE& base, const PARM& par
   if (path.empty() || running) return nullptr;
   simu_Start(path, base.radius, resolution, parm);
   fe_Get().ProcessEvents();
+  using clock = std::chrono::steady_clock;
+  const auto tick = std::chrono::milliseconds(std::max(1, tickMs));
+  auto next = clock::now() + tick;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, tickMs)));
+    std::this_thread::sleep_for(std::min(kSimuDoneCheck, tick));
     fe_Get().ProcessEvents();
+    // The jobs' end is taken at once, not at the next tick.
+    if (clock::now() < next && !simu_ThreadsDone()) continue;
+    next = clock::now() + tick;
     const SimuPoll state = simu_Poll();
     if (state == SimuPoll::Aborted) return nullptr;
     if (state == SimuPoll::Finished) break;

@@ -2,6 +2,7 @@
 // "Simulate Results" as an engine run the front ends drive: start, then poll every 200 ms
 // (progress bars, the ESC question) until the jobs finish or are aborted, then finish to get
 // the result mesh placed beside the model. simu_Simulate does all of it headless.
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -43,7 +44,11 @@ void simu_Cancel();
 // triangulation was stopped (ESC) and no surface came of it.
 CTriangleMesh* simu_Finish(double radius, double height, SIMU_PLACEMENT* placement = nullptr);
 
-// Headless: start, poll every tickMs until done, finish. nullptr when the path is empty,
-// a run is already going or the run was aborted.
+// How often a driver looks whether the jobs have ended between its polls, so that the
+// result does not wait for the next poll.
+inline constexpr std::chrono::milliseconds kSimuDoneCheck{10};
+
+// Headless: start, poll every tickMs (and once the jobs have ended) until done, finish. nullptr
+// when the path is empty, a run is already going or the run was aborted.
 CTriangleMesh* simu_Simulate(const Crv3& path, const BASE& base, const PARM& parm,
                              double resolution, int tickMs = 200);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -52,6 +53,19 @@ TEST(SimuRun, FinishedMeshStandsUpsideDownBesideTheModel) {
   EXPECT_NEAR(simu_Cell(mid, 1).x - simu_Cell(mid, 0).x, 3.81, 1e-9);
   EXPECT_EQ(rec.barsCaptions.back(), "Simulate tool path (ESC to stop)...");
   for (const CVec3& n : m->faceNormals) EXPECT_TRUE(std::isfinite(n.x));
+}
+
+// The jobs' end is taken when it comes, not at the next poll: a run polled once a minute
+// still ends as soon as its short path is milled.
+TEST(SimuRun, EndsWhenTheJobsEndNotAtTheNextPoll) {
+  RecorderFrontEnd rec;
+  RunSetup s;
+  s.path.resize(200);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<CTriangleMesh> m(simu_Simulate(s.path, *s.base, *s.parm, 5.08, 60000));
+  ASSERT_TRUE(m);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_FALSE(simu_Running());
 }
 
 TEST(SimuRun, EscAnsweredYesAbortsWithoutMeshOrThreads) {

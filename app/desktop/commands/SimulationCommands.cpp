@@ -16,6 +16,7 @@
 #include "export/Stl.h"
 #include "model/PrebenchModel.h"
 #include "simulation/SimuRun.h"
+#include "simulation/Simulation.h"
 
 void MainCommands::butSimulateClick() {
   CMillingResults& results = host_.Results();
@@ -39,6 +40,13 @@ void MainCommands::butSimulateClick() {
     QCoreApplication::processEvents();
     QEventLoop loop;
     connect(this, &MainCommands::simuEnded, &loop, &QEventLoop::quit);
+    // The timer polls and moves the bars; the jobs' end is taken at once, not at its next tick.
+    QTimer doneCheck;
+    doneCheck.setInterval(kSimuDoneCheck);
+    connect(&doneCheck, &QTimer::timeout, this, [this] {
+      if (simu_Running() && !simuEnded_ && simu_ThreadsDone()) timSimuThreadTimer();
+    });
+    doneCheck.start();
     host_.SimuTimer()->start();
     if (!simuEnded_) loop.exec();
     if (simuState_ != static_cast<int>(SimuPoll::Finished)) return;
