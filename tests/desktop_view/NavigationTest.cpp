@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -410,6 +411,19 @@ TEST_F(Navigation, InputOnThePictureWindowDrivesTheView) {
   QApplication::sendEvent(surface, &wheel);
   EXPECT_NE(Val(View.fovy), fovy);
   QTRY_VERIFY_WITH_TIMEOUT(!view_->WheelTimer()->isActive(), 5000);
+}
+
+// A click into the picture moves the focus to the view, as a click on any widget does: the
+// edit being typed in loses it.
+TEST_F(Navigation, ClickOnThePictureTakesTheFocus) {
+  auto* edit = new QLineEdit(main_.get());
+  main_->layout()->addWidget(edit);
+  main_->activateWindow();
+  edit->setFocus();
+  QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 5000);
+  QTest::mouseClick(view_->Surface(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+  QTRY_VERIFY_WITH_TIMEOUT(view_->hasFocus(), 5000);
+  EXPECT_FALSE(edit->hasFocus());
 }
 
 // Changing a plain widget of the window (a status text, a progress step) repaints that

@@ -52,6 +52,11 @@ void ViewSurface::exposeEvent(QExposeEvent* e) {
 bool ViewSurface::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
+      // A click into the view takes the focus, as it does on any widget: an edit being typed
+      // in loses it and takes its value.
+      if (owner_->focusPolicy() & Qt::ClickFocus) owner_->setFocus(Qt::MouseFocusReason);
+      QCoreApplication::sendEvent(owner_, e);
+      return true;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
