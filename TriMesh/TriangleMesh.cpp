@@ -111,11 +111,15 @@ void CTriangleMesh::ApplyTransformation() {
 
 void CTriangleMesh::CalcMinMax() {
   SetPaintEnabled(false);
+  CalcBounds();
+  SetPaintEnabled(true);
+}
+
+void CTriangleMesh::CalcBounds() {
   bbMin = CVec3(kFloatMax, kFloatMax, kFloatMax);
   bbMax = CVec3(-kFloatMax, -kFloatMax, -kFloatMax);
   for (const CVertex& v : vertices) vec_WidenBox(bbMin, bbMax, TransVertex(v.pos));
   CalcFaceNormals();
-  SetPaintEnabled(true);
 }
 
 void CTriangleMesh::CalcFaceNormals() {

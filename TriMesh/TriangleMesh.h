@@ -77,6 +77,9 @@ class CTriangleMesh {
   void ApplyTransformation();
   // Box and face normals.
   void CalcMinMax();
+  // The same without the paint hook: for a mesh that no view shows yet, which may be made
+  // on any thread.
+  void CalcBounds();
   void CalcFaceNormals();
   // Unit normal from the stored positions; the zero vector for a face without area.
   CVec3 Normal(int f) const;

@@ -1,8 +1,14 @@
 #include "cam/MillingPlan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "TriMesh/TriangleMesh.h"
 #include "cam/BasePaths.h"
@@ -17,24 +23,67 @@
 
 namespace {
 
-// A new mesh holding a copy of src, or null when there is none.
+// A new mesh holding a copy of src, or null when there is none. Reads only src.
 CTriangleMesh* CopyMesh(const CTriangleMesh* src) {
   if (!src) return nullptr;
-  auto* m = new CTriangleMesh();
+  auto m = std::make_unique<CTriangleMesh>();
   m->Merge(src);
   for (int k = 0; k < 4; ++k) m->color[k] = src->color[k];
   m->CDUpdateVertexFaceList();
-  m->CalcFaceNormals();
-  m->CalcMinMax();
-  return m;
+  m->CalcBounds();
+  return m.release();
 }
 
-BASE CopyRecord(const BASE& b) {
-  BASE copy = b;
-  copy.surface = CopyMesh(b.surface);
-  copy.cylinder = CopyMesh(b.cylinder);
-  for (int c = 0; c < 10; ++c) copy.channel[c].mesh = CopyMesh(b.channel[c].mesh);
-  return copy;
+// The meshes of a record: the surface, the cylinder and the channels'.
+constexpr size_t kMeshSlots = 2 + BASE_CHANNELS;
+CTriangleMesh* MeshAt(const BASE& b, size_t slot) {
+  return slot == 0 ? b.surface : slot == 1 ? b.cylinder : b.channel[slot - 2].mesh;
+}
+void SetMeshAt(BASE& b, size_t slot, CTriangleMesh* m) {
+  if (slot == 0)
+    b.surface = m;
+  else if (slot == 1)
+    b.cylinder = m;
+  else
+    b.channel[slot - 2].mesh = m;
+}
+
+// n copies of the record, each with copies of its meshes. The meshes are copied on the
+// compensation's threads: every copy only reads its source.
+std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
+  std::vector<BASE> out(n, b);
+  for (BASE& copy : out)
+    for (size_t s = 0; s < kMeshSlots; ++s) SetMeshAt(copy, s, nullptr);
+  const size_t tasks = n * kMeshSlots;
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  auto work = [&] {
+    for (size_t t; (t = next.fetch_add(1)) < tasks;) {
+      try {
+        SetMeshAt(out[t / kMeshSlots], t % kMeshSlots, CopyMesh(MeshAt(b, t % kMeshSlots)));
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failing);
+        if (!failure) failure = std::current_exception();
+        next.store(tasks);
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const size_t threads = std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks);
+    try {
+      for (size_t h = 1; h < threads; ++h) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers: the work is taken by those there are.
+    }
+    work();
+  }
+  if (failure) {
+    for (BASE& copy : out) bf_ReleaseMeshes(copy);
+    std::rethrow_exception(failure);
+  }
+  return out;
 }
 
 // The faces of the part's surface and channels within [lo, hi]: what one block holds of the
@@ -210,7 +259,7 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
   }
   const auto spans = mill_LayerSpans(zMax, T);
   r.ClearLayerBases();
-  for (size_t i = 0; i < spans.size(); ++i) r.layerBases.push_back(CopyRecord(b));
+  r.layerBases = CopyRecords(b, spans.size());
   for (size_t i = 0; i < spans.size(); ++i) {
     r.layerThickness.push_back(spans[i].second - spans[i].first);
     bf_FlatenMeshes(r.layerBases[i], spans[i].first, spans[i].second);

@@ -438,7 +438,7 @@ namespace {
 bool Drive(std::vector<DCRV3>& path) {
   using clock = std::chrono::steady_clock;
   constexpr auto kTick = std::chrono::milliseconds(200);
-  constexpr auto kSlice = std::chrono::milliseconds(20);
+  constexpr auto kSlice = std::chrono::milliseconds(5);
   auto next = clock::now() + kTick;
   for (;;) {
     fe_Get().ProcessEvents();

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "cam/TCompBall.h"
 #include "core/FrontEnd.h"
@@ -20,6 +23,8 @@ constexpr int kSortedCell = 11;  // smallest list worth sorting by height
 constexpr int kProgressStep = 1000;
 // Upper bound on grid cells; beyond it the cells grow (lists stay correct, only longer).
 constexpr long long kMaxCells = 1LL << 26;
+// Grids up to this many cells are filled by several threads, each with counts of its own.
+constexpr long long kMaxPartCells = 1LL << 20;
 
 struct ZONE {
   double z, r, dz, dr;
@@ -50,6 +55,26 @@ float FloatBelow(double v) {
   return f;
 }
 
+// Leaves new elements of a resized vector uninitialised.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <class U>
+  NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
 struct STATE {
   std::vector<ZONE> zones;
   double R = 0.0;
@@ -64,7 +89,7 @@ struct STATE {
   int nx = 0, ny = 0;
   std::vector<FACE> faces;
   std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
-  std::vector<ENTRY> cellFaces;
+  std::vector<ENTRY, NoInitAllocator<ENTRY>> cellFaces;  // every entry is written by the fill
   std::vector<uint8_t> cellSorted;
 } g;
 
@@ -362,6 +387,22 @@ bool ForBlocks(int64_t n, int64_t block, const BODY& body, bool report = true) {
   return stop.load();
 }
 
+// Runs body(t) for t = 0 .. parts - 1: part 0 on the calling thread, each other part on a
+// thread of its own (on the caller when no thread can be made).
+template <class BODY>
+void ForParts(int parts, const BODY& body) {
+  std::vector<std::thread> threads;
+  for (int t = 1; t < parts; ++t) {
+    try {
+      threads.emplace_back(body, t);
+    } catch (const std::system_error&) {
+      body(t);
+    }
+  }
+  body(0);
+  for (std::thread& t : threads) t.join();
+}
+
 int GridCount(double extent) {
   const double n = std::trunc(extent / g.cell + 1.0);
   if (!(n >= 1.0)) return 1;
@@ -408,26 +449,45 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
     pbarStatus_Term();
     return true;
   }
-  std::vector<int64_t> counts(nCells + 1, 0);
-  for (int f = 0; f < nFaces; ++f)
+  // Each part of the faces (consecutive runs, one per thread) is counted and filled on its
+  // own: a cell lists the first part's faces, then the second's, so every list holds its
+  // faces in ascending order as one thread would put them.
+  const int parts =
+      nCells <= kMaxPartCells ? static_cast<int>(std::clamp(nFaces / 4096, 1, g_jobs)) : 1;
+  auto partBegin = [nFaces, parts](int t) {
+    return static_cast<int>(static_cast<int64_t>(nFaces) * t / parts);
+  };
+  auto forCells = [&ranges](int f, auto&& visit) {
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        ++counts[static_cast<size_t>(i) * g.ny + j + 1];
-  for (long long c = 0; c < nCells; ++c) counts[c + 1] += counts[c];
-  g.cellStart.assign(counts.begin(), counts.end());
-  g.cellFaces.resize(static_cast<size_t>(counts[nCells]));
-  std::vector<ENTRY> entries(static_cast<size_t>(nFaces));
-  ForBlocks(
-      nFaces, 4096,
-      [&](int64_t first, int64_t last) {
-        for (int64_t f = first; f < last; ++f) entries[f] = MakeEntry(g.faces[f], f);
-      },
-      false);
-  std::vector<int64_t> fill(counts.begin(), counts.end() - 1);
-  for (int f = 0; f < nFaces; ++f)
-    for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
-      for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        g.cellFaces[fill[static_cast<size_t>(i) * g.ny + j]++] = entries[f];
+        visit(static_cast<size_t>(i) * g.ny + j);
+  };
+  std::vector<std::vector<int64_t>> slots(static_cast<size_t>(parts),
+                                          std::vector<int64_t>(static_cast<size_t>(nCells), 0));
+  ForParts(parts, [&](int t) {
+    std::vector<int64_t>& count = slots[t];
+    for (int f = partBegin(t); f < partBegin(t + 1); ++f)
+      forCells(f, [&](size_t c) { ++count[c]; });
+  });
+  // The counts become each part's first slot in each cell.
+  g.cellStart.assign(static_cast<size_t>(nCells) + 1, 0);
+  for (long long c = 0; c < nCells; ++c) {
+    int64_t at = g.cellStart[c];
+    for (std::vector<int64_t>& part : slots) {
+      const int64_t n = part[c];
+      part[c] = at;
+      at += n;
+    }
+    g.cellStart[c + 1] = at;
+  }
+  g.cellFaces.resize(static_cast<size_t>(g.cellStart[nCells]));
+  ForParts(parts, [&](int t) {
+    std::vector<int64_t>& fill = slots[t];
+    for (int f = partBegin(t); f < partBegin(t + 1); ++f) {
+      const ENTRY e = MakeEntry(g.faces[f], f);
+      forCells(f, [&](size_t c) { g.cellFaces[fill[c]++] = e; });
+    }
+  });
   pbarStatus_Term();
   g.built = true;
 

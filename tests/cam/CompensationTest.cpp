@@ -347,7 +347,7 @@ TEST_F(Compensation, NeverBelowTheFloor) {
 // Each cell lists exactly the faces whose XY extent overlaps the cell grown by R (open
 // intervals), in face order when small and highest first when crowded; built by one thread or
 // by several, the lists are the same, order included.
-TEST_F(Compensation, GridCellsListTheFacesInReach) {
+TEST_F(Compensation, GridCellsListTheFacesInReachWhenBuiltInParallel) {
   std::vector<std::vector<int>> firstLists;
   for (const int jobs : {1, 3}) {
     TComp_srfTerm();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "TriMesh/TriangleMesh.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
 #include "cam/MillingPlan.h"
 #include "cam/MillingResults.h"
+#include "cam/RadJobs.h"
 #include "core/RecorderFrontEnd.h"
 #include "model/PrebenchModel.h"
 
@@ -331,3 +333,49 @@ TEST_F(MillPlanTest, FlattenSkipsMissingMeshes) {
   bf_ReleaseMeshes(copy);
   EXPECT_EQ(copy.surface, nullptr);
 }
+
+namespace {
+
+// The layer copies are made by several threads; whatever their number, each copy holds the
+// same meshes, mesh for mesh, as the part cut to its layer.
+TEST_F(MillPlanTest, ParallelLayerCopiesDoNotDependOnTheJobCount) {
+  BASE& b = Build(BT_Junction, {90, 180, 270});
+  b.blockThickness = b.max.z / 2.5;
+  auto meshes = [](const BASE& layer) {
+    std::vector<const CTriangleMesh*> m = {layer.surface, layer.cylinder};
+    for (const CHANNEL& c : layer.channel) m.push_back(c.mesh);
+    return m;
+  };
+  std::vector<std::vector<std::vector<double>>> first;  // per layer, per mesh: the numbers
+  for (const int jobs : {1, 3}) {
+    Rad_SetJobCount(jobs);
+    CMillingResults r;
+    ASSERT_FALSE(mill_Calculate(r, b, false, Hooks()));
+    ASSERT_EQ(r.layerBases.size(), 3u);
+    for (size_t j = 0; j < r.layerBases.size(); ++j) {
+      const std::vector<const CTriangleMesh*> got = meshes(r.layerBases[j]);
+      const std::vector<const CTriangleMesh*> source = meshes(b);
+      if (jobs == 1) first.emplace_back();
+      for (size_t s = 0; s < got.size(); ++s) {
+        ASSERT_EQ(got[s] == nullptr, source[s] == nullptr) << j << ", " << s;
+        std::vector<double> numbers;
+        if (got[s]) {
+          EXPECT_NE(got[s], source[s]);
+          for (const CVertex& v : got[s]->vertices)
+            numbers.insert(numbers.end(), {v.pos.x, v.pos.y, v.pos.z});
+          for (const CFace3& f : got[s]->faces)
+            numbers.insert(numbers.end(), {double(f.v[0]), double(f.v[1]), double(f.v[2])});
+          numbers.insert(numbers.end(), {got[s]->bbMin.z, got[s]->bbMax.z});
+          ASSERT_EQ(got[s]->faceNormals.size(), got[s]->faces.size());
+        }
+        if (jobs == 1)
+          first[j].push_back(std::move(numbers));
+        else
+          EXPECT_EQ(numbers, first[j][s]) << "layer " << j << ", mesh " << s;
+      }
+    }
+  }
+  Rad_SetJobCount(0);
+}
+
+}  // namespace
