@@ -1,7 +1,10 @@
 #include "Delauney/PlanarGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "core/FrontEnd.h"
 #include "core/Reg.h"
@@ -42,6 +45,15 @@ void CTriangleMesh2::ClearTriangles() {
   current_ = 0;
 }
 
+void CTriangleMesh2::Adopt(CTriangleMesh2& other) {
+  triangles.insert(triangles.end(), other.triangles.begin(), other.triangles.end());
+  other.triangles.clear();
+  // Behind this set's own blocks: new triangles go to them first.
+  for (Block& b : other.blocks_) blocks_.push_back(std::move(b));
+  other.blocks_.clear();
+  other.current_ = 0;
+}
+
 std::size_t CTriangleMesh2::RealTriangleCount() const {
   std::size_t n = 0;
   for (const CTri2* t : triangles) n += !t->IsGhost();
@@ -73,21 +85,56 @@ struct Hull {
   CTri2* last = nullptr;
 };
 
+// Point sets from this size on have their two halves triangulated by two threads.
+constexpr std::size_t kParallelPoints = 20000;
+
 class Triangulator {
  public:
-  Triangulator(CTriangleMesh2& work, CBasic2Dpred_Rob& pred) : work_(work), pred_(pred) {}
+  Triangulator(CTriangleMesh2& work, CBasic2Dpred_Rob& pred)
+      : work_(work), pred_(pred), stop_(&ownStop_) {}
 
-  // Returns a hull ghost, or nullptr when cancelled or when the predicates contradicted
-  // each other (`failed`).
+  // Returns a hull ghost, or nullptr when cancelled (pred.aborted) or when the predicates
+  // contradicted each other (`failed`).
   CTri2* Run() {
     CVertex2* lo = work_.vertices.data();
     const std::size_t n = work_.vertices.size();
-    Hull h = Step(lo, lo + n, 0, 0, true);
-    return h.first;
+    CTri2* hull = n >= kParallelPoints && std::thread::hardware_concurrency() > 1
+                      ? RunInTwoHalves(lo, lo + n)
+                      : Step(lo, lo + n, 0, 0, true).first;
+    if (stop_->load()) pred_.aborted = true;
+    return hull;
   }
   bool failed = false;
 
  private:
+  // The first cut of Step, its halves on two threads. The second half's triangles come from
+  // a set of their own, appended after the first half's: the list of triangles is the one
+  // a single thread makes.
+  CTri2* RunInTwoHalves(CVertex2* lo, CVertex2* hi) {
+    const std::size_t n = static_cast<std::size_t>(hi - lo);
+    CVertex2* mid = lo + (n + 1) / 2;
+    CTriangleMesh2 side;
+    side.ReserveTriangles(static_cast<std::size_t>(1.05 * static_cast<double>(n)) + 16);
+    Triangulator other(side, pred_);
+    other.stop_ = stop_;
+    other.report_ = false;
+    Hull right;
+    std::thread helper;
+    try {
+      helper = std::thread([&] { right = other.Step(mid, hi, 1, 0, false); });
+    } catch (const std::system_error&) {
+      return Step(lo, hi, 0, 0, true).first;
+    }
+    const Hull left = Step(lo, mid, 1, 0, false);
+    helper.join();
+    failed = failed || other.failed;
+    work_.Adopt(side);
+    if (stop_->load() || failed || !left.first || !right.first) return nullptr;
+    CTri2* gl = WalkToMax(left.first, 0);
+    CTri2* gr = WalkToMin(right.last, 0);
+    return Merge(gl, gr, 16 * n + 64).first;
+  }
+
   double O(const CVertex2* a, const CVertex2* b, const CVertex2* c) const {
     return pred_.Orient2D(*a, *b, *c);
   }
@@ -183,15 +230,22 @@ class Triangulator {
 
   CTriangleMesh2& work_;
   CBasic2Dpred_Rob& pred_;
+  std::atomic<bool> ownStop_{false};
+  std::atomic<bool>* stop_;  // ESC: shared by the threads of one run
+  bool report_ = true;
+  // The bar moves and ESC is read each time another kPollEvery triangles are made.
+  static constexpr std::size_t kPollEvery = 10000;
+  std::size_t nextPoll_ = kPollEvery;
 };
 
 Hull Triangulator::Step(CVertex2* lo, CVertex2* hi, int axis, int rangeAxis, bool sorted) {
-  if (axis == 1) {
+  // Only the thread that started the work talks to the front end.
+  if (axis == 1 && report_ && work_.triangles.size() >= nextPoll_) {
     const std::size_t made = work_.triangles.size();
-    if (made != 0 && made % 10000 == 0 && pbarStatus_Position(static_cast<int>(made)))
-      pred_.aborted = true;
+    nextPoll_ = (made / kPollEvery + 1) * kPollEvery;
+    if (pbarStatus_Position(static_cast<int>(made))) stop_->store(true);
   }
-  if (pred_.aborted || failed) return {};
+  if (stop_->load(std::memory_order_relaxed) || failed) return {};
   const std::size_t n = static_cast<std::size_t>(hi - lo);
   if (n == 2) return Base2(lo, lo + 1);
   if (n == 3) {
@@ -219,7 +273,7 @@ Hull Triangulator::Step(CVertex2* lo, CVertex2* hi, int axis, int rangeAxis, boo
   }
   const Hull left = Step(lo, mid, 1 - axis, axis, false);
   const Hull right = Step(mid, hi, 1 - axis, axis, false);
-  if (pred_.aborted || failed || !left.first || !right.first) return {};
+  if (stop_->load(std::memory_order_relaxed) || failed || !left.first || !right.first) return {};
   // A half cut the other way ended its merge near the side this cut needs on one of its
   // two closing ghosts; start the hull walk there.
   CTri2* gl = WalkToMax(axis == 0 ? left.first : left.last, axis);

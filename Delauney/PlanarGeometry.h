@@ -44,6 +44,8 @@ class CTriangleMesh2 {
   // Releases every triangle; the points stay.
   void ClearTriangles();
   std::size_t RealTriangleCount() const;
+  // Appends other's triangles after this one's and takes over their storage.
+  void Adopt(CTriangleMesh2& other);
 
  private:
   struct Block {

@@ -324,3 +324,30 @@ TEST(PlanarDelauney, WorkingPointIsPacked) {
   std::vector<CVertex2> v(2);
   EXPECT_EQ(reinterpret_cast<char*>(&v[1]) - reinterpret_cast<char*>(&v[0]), 20);
 }
+
+// A set big enough to be triangulated in two halves by two threads: a whole triangulation of
+// every point, Delaunay across every inner edge (locally Delaunay everywhere is Delaunay), the
+// edges of the final merge between the halves included.
+TEST(PlanarDelauney, ParallelHalvesGiveTheDelaunayTriangulation) {
+  const std::vector<P> random = RandomPoints(21000, 11);
+  for (const bool robust : {true, false}) {
+    SCOPED_TRACE(robust ? "robust" : "plain");
+    const Result r = Triangulate(random, false, robust);
+    EXPECT_FALSE(r.cancelled);
+    CheckTriangulation(random, r, true, false);
+    std::map<std::pair<int, int>, int> opposite;  // directed edge -> the face's third corner
+    for (const auto& f : r.faces)
+      for (int k = 0; k < 3; ++k) opposite[{f[k], f[(k + 1) % 3]}] = f[(k + 2) % 3];
+    long inner = 0;
+    for (const auto& [edge, c] : opposite) {
+      const auto twin = opposite.find({edge.second, edge.first});
+      if (twin == opposite.end()) continue;
+      ++inner;
+      ASSERT_LE(InCircleSign(V(random[edge.first]), V(random[edge.second]), V(random[c]),
+                             V(random[twin->second])),
+                0)
+          << "edge " << edge.first << "-" << edge.second << " is not Delaunay";
+    }
+    EXPECT_GT(inner, static_cast<long>(random.size()));
+  }
+}
