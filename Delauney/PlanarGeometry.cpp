@@ -509,14 +509,23 @@ bool IsValid(const CTriangleMesh2& work, const CTri2* hull, const CBasic2Dpred_R
     if (!(exact.Orient2D(*t->corner[0], *t->corner[1], *t->corner[2]) > 0)) return false;
   }
   std::size_t ghosts = 0;
+  double turn = 0.0;
   const CTri2* g = hull;
   do {
     const CTri2* next = g->nbr[0];
     if (!next || !next->IsGhost() || next->corner[0] != g->corner[1]) return false;
     if (exact.Orient2D(*g->corner[0], *g->corner[1], *next->corner[1]) > 0) return false;
+    const double ax = g->corner[1]->x - g->corner[0]->x, ay = g->corner[1]->y - g->corner[0]->y;
+    const double bx = next->corner[1]->x - next->corner[0]->x,
+                 by = next->corner[1]->y - next->corner[0]->y;
+    turn += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
     g = next;
     if (++ghosts > work.triangles.size()) return false;
   } while (g != hull);
+  // Every turn of the hull is a right turn or none, and the counts match, also for a hull
+  // that goes round twice (overlapping faces inside): it must go round once.
+  constexpr double kTwoPi = 6.283185307179586;
+  if (real > 0 && std::lround(-turn / kTwoPi) != 1) return false;
   const std::size_t n = work.vertices.size();
   return real + ghosts + 2 == 2 * n;
 }

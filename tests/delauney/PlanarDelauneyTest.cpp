@@ -351,3 +351,13 @@ TEST(PlanarDelauney, ParallelHalvesGiveTheDelaunayTriangulation) {
     EXPECT_GT(inner, static_cast<long>(random.size()));
   }
 }
+
+// A lattice as big as the simulation's, with the plain determinants: their result went round
+// its hull twice (overlapping faces, 1.3 % more area than the hull) and passed the check that
+// sends a doubtful result to the exact predicates.
+TEST(PlanarDelauney, PlainModeOnABigLatticeGivesOneLayerOfFaces) {
+  const std::vector<P> lattice = Lattice(3.81, 310.0);
+  const Result r = Triangulate(lattice, false, false);
+  EXPECT_FALSE(r.cancelled);
+  CheckTriangulation(lattice, r, true, false);
+}
