@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -387,22 +386,6 @@ bool ForBlocks(int64_t n, int64_t block, const BODY& body, bool report = true) {
   return stop.load();
 }
 
-// Runs body(t) for t = 0 .. parts - 1: part 0 on the calling thread, each other part on a
-// thread of its own (on the caller when no thread can be made).
-template <class BODY>
-void ForParts(int parts, const BODY& body) {
-  std::vector<std::thread> threads;
-  for (int t = 1; t < parts; ++t) {
-    try {
-      threads.emplace_back(body, t);
-    } catch (const std::system_error&) {
-      body(t);
-    }
-  }
-  body(0);
-  for (std::thread& t : threads) t.join();
-}
-
 int GridCount(double extent) {
   const double n = std::trunc(extent / g.cell + 1.0);
   if (!(n >= 1.0)) return 1;
@@ -449,27 +432,27 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
     pbarStatus_Term();
     return true;
   }
-  // Each part of the faces (consecutive runs, one per thread) is counted and filled on its
-  // own: a cell lists the first part's faces, then the second's, so every list holds its
-  // faces in ascending order as one thread would put them.
-  const int parts =
-      nCells <= kMaxPartCells ? static_cast<int>(std::clamp(nFaces / 4096, 1, g_jobs)) : 1;
-  auto partBegin = [nFaces, parts](int t) {
-    return static_cast<int>(static_cast<int64_t>(nFaces) * t / parts);
-  };
+  // Each run of consecutive faces (one a thread) is counted and filled with counts of its
+  // own: a cell lists the first run's faces, then the second's, so every list holds its faces
+  // in ascending order as one thread would put them.
+  const int64_t runs = nCells <= kMaxPartCells ? std::clamp<int64_t>(nFaces / 4096, 1, g_jobs) : 1;
+  const int64_t run = std::max<int64_t>(1, (nFaces + runs - 1) / runs);  // faces a run
   auto forCells = [&ranges](int f, auto&& visit) {
     for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
       for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
         visit(static_cast<size_t>(i) * g.ny + j);
   };
-  std::vector<std::vector<int64_t>> slots(static_cast<size_t>(parts),
+  std::vector<std::vector<int64_t>> slots(static_cast<size_t>(runs),
                                           std::vector<int64_t>(static_cast<size_t>(nCells), 0));
-  ForParts(parts, [&](int t) {
-    std::vector<int64_t>& count = slots[t];
-    for (int f = partBegin(t); f < partBegin(t + 1); ++f)
-      forCells(f, [&](size_t c) { ++count[c]; });
-  });
-  // The counts become each part's first slot in each cell.
+  ForBlocks(
+      nFaces, run,
+      [&](int64_t first, int64_t last) {
+        std::vector<int64_t>& count = slots[first / run];
+        for (int64_t f = first; f < last; ++f)
+          forCells(static_cast<int>(f), [&](size_t c) { ++count[c]; });
+      },
+      false);
+  // The counts become each run's first slot in each cell.
   g.cellStart.assign(static_cast<size_t>(nCells) + 1, 0);
   for (long long c = 0; c < nCells; ++c) {
     int64_t at = g.cellStart[c];
@@ -481,13 +464,16 @@ bool Build(std::vector<FACE>&& faces, double zFloor) {
     g.cellStart[c + 1] = at;
   }
   g.cellFaces.resize(static_cast<size_t>(g.cellStart[nCells]));
-  ForParts(parts, [&](int t) {
-    std::vector<int64_t>& fill = slots[t];
-    for (int f = partBegin(t); f < partBegin(t + 1); ++f) {
-      const ENTRY e = MakeEntry(g.faces[f], f);
-      forCells(f, [&](size_t c) { g.cellFaces[fill[c]++] = e; });
-    }
-  });
+  ForBlocks(
+      nFaces, run,
+      [&](int64_t first, int64_t last) {
+        std::vector<int64_t>& fill = slots[first / run];
+        for (int64_t f = first; f < last; ++f) {
+          const ENTRY e = MakeEntry(g.faces[f], f);
+          forCells(static_cast<int>(f), [&](size_t c) { g.cellFaces[fill[c]++] = e; });
+        }
+      },
+      false);
   pbarStatus_Term();
   g.built = true;
 
