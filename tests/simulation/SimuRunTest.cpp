@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -55,17 +54,17 @@ TEST(SimuRun, FinishedMeshStandsUpsideDownBesideTheModel) {
   for (const CVec3& n : m->faceNormals) EXPECT_TRUE(std::isfinite(n.x));
 }
 
-// The jobs' end is taken when it comes, not at the next poll: a run polled once a minute
-// still ends as soon as its short path is milled.
+// The jobs' end is taken when it comes, not at the next poll: a run polled once an hour
+// still ends as soon as its short path is milled (waiting for the poll, it would run into
+// the test's time limit).
 TEST(SimuRun, EndsWhenTheJobsEndNotAtTheNextPoll) {
   RecorderFrontEnd rec;
   RunSetup s;
   s.path.resize(200);
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<CTriangleMesh> m(simu_Simulate(s.path, *s.base, *s.parm, 5.08, 60000));
+  std::unique_ptr<CTriangleMesh> m(simu_Simulate(s.path, *s.base, *s.parm, 5.08, 3600000));
   ASSERT_TRUE(m);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_FALSE(simu_Running());
+  EXPECT_EQ(simu_JobsHeld(), 0);
 }
 
 TEST(SimuRun, EscAnsweredYesAbortsWithoutMeshOrThreads) {

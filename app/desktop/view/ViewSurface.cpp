@@ -61,9 +61,8 @@ bool ViewSurface::event(QEvent* e) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-      // The surface lies on the widget at (0, 0) and has its size: positions stay as they are.
+      // The surface covers the widget from (0, 0): positions stay as they are. (Keys never come
+      // here: the surface takes no focus.)
       QCoreApplication::sendEvent(owner_, e);
       return true;
     default: return QOpenGLWindow::event(e);

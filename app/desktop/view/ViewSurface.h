@@ -22,7 +22,7 @@ class ViewSurface : public QOpenGLWindow {
   void resizeGL(int w, int h) override;
   void paintGL() override;
   void exposeEvent(QExposeEvent* e) override;
-  // Input reaches the view widget, which handles it as if it had been sent to it.
+  // The mouse and the wheel reach the view widget, which handles them as if sent to it.
   bool event(QEvent* e) override;
 
  private:

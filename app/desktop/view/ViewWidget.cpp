@@ -257,8 +257,8 @@ void ViewWidget::SurfaceExposed() {
 }
 
 void ViewWidget::PaintGL() {
-  // The widget draws into its own buffer, which may be new (after a resize), so every paint
-  // draws the whole scene; a skipped paint leaves the last picture.
+  // The surface's buffer may be new (after a resize), so a paint that draws draws the whole
+  // scene; a skipped paint leaves the last picture.
   // The re-entry guard is the widget's own: a loaded view file or theme brings a `painting`
   // byte of its own, which must not stop the view for good.
   // A paint that only repairs an uncovered area (a dialog moved over the view) shows the
