@@ -13,11 +13,10 @@
 #include "TriMesh/TriangleMesh.h"
 #include "cam/BasePaths.h"
 #include "cam/Cnc.h"
+#include "cam/LinkCheck.h"
 #include "cam/MillingResults.h"
 #include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
-#include "cam/TComp.h"
-#include "cam/ToolDef.h"
 #include "core/FrontEnd.h"
 #include "model/Base.h"
 
@@ -85,80 +84,6 @@ std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
   }
   return out;
 }
-
-// The faces of the part's surface and channels within [lo, hi]: what one block holds of the
-// part (three corners per face).
-std::vector<CVec3> FacesInSlab(const BASE& b, double lo, double hi) {
-  std::vector<CVec3> part;
-  CVec3 boxLo, boxHi;
-  bf_PartFaces(b, part, boxLo, boxHi);
-  std::vector<CVec3> out;
-  std::vector<CVec3> poly, next;
-  for (size_t k = 0; k + 2 < part.size(); k += 3) {
-    poly.assign(part.begin() + static_cast<std::ptrdiff_t>(k),
-                part.begin() + static_cast<std::ptrdiff_t>(k + 3));
-    for (int side = 0; side < 2 && poly.size() >= 3; ++side) {
-      const double level = side == 0 ? hi : lo;
-      auto inside = [&](const CVec3& p) { return side == 0 ? p.z <= level : p.z >= level; };
-      next.clear();
-      for (size_t i = 0; i < poly.size(); ++i) {
-        const CVec3& a = poly[i];
-        const CVec3& c = poly[(i + 1) % poly.size()];
-        if (inside(a)) next.push_back(a);
-        if (inside(a) != inside(c)) next.push_back(a + (c - a) * ((level - a.z) / (c.z - a.z)));
-      }
-      poly.swap(next);
-    }
-    for (size_t i = 1; i + 1 < poly.size(); ++i) {
-      out.push_back(poly[0]);
-      out.push_back(poly[i]);
-      out.push_back(poly[i + 1]);
-    }
-  }
-  return out;
-}
-
-// The links that join the pieces of a layer are cutting moves that the compensation never
-// saw. For the ball end a link is made only where the ball moving along it stays within the
-// path tolerance of the part inside the layer's block; elsewhere the pieces stay separate
-// moves. Other cutters link as before.
-class LinkCheck {
- public:
-  // The stock the compensated points keep: the material left and the rounding allowance.
-  static double Allowance() { return cnc.materialLeft + kMillRoundingAllowance; }
-  LinkCheck(const BASE& b, double lo, double hi) {
-    if (cnc.toolType != 'R') return;
-    tdef_Init();
-    TOOLDEF t = tdef_BallEnd(cnc.toolRadius, Allowance(), 0.05);
-    active_ = true;
-    if (t.count == 0) return;  // no ball to check: no links
-    TComp_srfInitBall(t, cnc.toolRadius + Allowance());
-    TComp_srfSetJobs(Rad_JobCount());
-    std::vector<CVec3> corners = FacesInSlab(b, lo, hi);
-    // An ESC while the check is built leaves no way to check: no links then.
-    usable_ = !TComp_srfBuildSearchStructure(std::move(corners), 0.0);
-  }
-  ~LinkCheck() {
-    if (!active_) return;
-    TComp_srfTerm();
-    tdef_Term();
-  }
-  LinkCheck(const LinkCheck&) = delete;
-  LinkCheck& operator=(const LinkCheck&) = delete;
-  bool Cuts(const DCRV3& a, const DCRV3& b) const {
-    if (!active_) return true;
-    if (!usable_) return false;
-    const double ml = Allowance();
-    return TComp_srfSweepClear(CVec3(a.x, a.y, a.z - ml), CVec3(b.x, b.y, b.z - ml),
-                               kLinkTolerance);
-  }
-
- private:
-  // As for the compensated moves (RadPipeline's gouge tolerance).
-  static constexpr double kLinkTolerance = 0.004;
-  bool active_ = false;
-  bool usable_ = false;
-};
 
 // The perimeter patterns put their points on the circle where the ball just touches the
 // wall, so every chord between them would cut into the wall by up to the chord tolerance.
@@ -265,6 +190,13 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     bf_FlatenMeshes(r.layerBases[i], spans[i].first, spans[i].second);
   }
 
+  // Every layer's links are checked against the same part.
+  std::vector<CVec3> part;
+  if (cnc.toolType == 'R' && !spans.empty()) {
+    CVec3 lo, hi;
+    bf_PartFaces(b, part, lo, hi);
+  }
+  const double linkLimit = 2.0 * cnc.stepOver;
   for (size_t j = 0; j < spans.size(); ++j) {
     const auto [bottom, top] = spans[j];
     std::vector<DCRV3> copy = r.mainPath;
@@ -272,8 +204,8 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     // A plain channel's floor is the table: stay a millimetre above it.
     bf_ClampToMinZ(j == 0 && b.type == BT_Channel ? 1.0 : bottom, copy);
     {
-      const LinkCheck check(b, bottom, top);
-      bf_LinkSubcrv(copy, 2.0 * cnc.stepOver,
+      const LinkCheck check(part, bottom, top, copy, linkLimit);
+      bf_LinkSubcrv(copy, linkLimit,
                     [&check](const DCRV3& from, const DCRV3& to) { return check.Cuts(from, to); });
     }
     bf_MovePath(CVec3(0.0, 0.0, -bottom), copy);
