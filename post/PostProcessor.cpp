@@ -151,8 +151,9 @@ void pp_WriteText(const std::string& text) {
 
 namespace {
 
-// The feed of a cutting move ending at z, or of a plunge; the word when it is to be written.
-std::string FeedWord(bool rapid, bool plunge, double z) {
+// The feed of a cutting move ending at z, or of a plunge; its word is appended to `out` when
+// it is to be written.
+void AppendFeedWord(std::string& out, bool rapid, bool plunge, double z) {
   if (plunge) {
     w.feed = w.plungeFeed;
   } else if (w.type == PT_Perimeter || w.zTop == w.zBottom) {
@@ -164,7 +165,7 @@ std::string FeedWord(bool rapid, bool plunge, double z) {
     w.feed =
         std::clamp(w.feed, std::min(cnc.minFeed, cnc.maxFeed), std::max(cnc.minFeed, cnc.maxFeed));
   }
-  if (rapid || std::fabs(w.feed - w.lastFeed) < 10.0) return {};
+  if (rapid || std::fabs(w.feed - w.lastFeed) < 10.0) return;
   char buf[64];
   char* end = buf;
   if (!(std::fabs(w.feed) < kLargestNumber)) {
@@ -177,17 +178,18 @@ std::string FeedWord(bool rapid, bool plunge, double z) {
     end = std::to_chars(buf + 1, buf + sizeof buf, w.feed / 25.4, std::chars_format::fixed, 1).ptr;
   }
   w.lastFeed = w.feed;
-  return std::string(buf, end);
+  out.append(buf, end);
 }
 
 // The axes that change, as a motion line writes them.
-std::string AxisWords(double x, double y, double z) {
-  std::string words;
-  if (std::fabs(x - w.lastX) > kSame) AppendAxis(words, 'X', x);
-  if (std::fabs(y - w.lastY) > kSame) AppendAxis(words, 'Y', y);
-  if (std::fabs(z - w.lastZ) > kSame) AppendAxis(words, 'Z', z);
-  return words;
+void AppendAxisWords(std::string& out, double x, double y, double z) {
+  if (std::fabs(x - w.lastX) > kSame) AppendAxis(out, 'X', x);
+  if (std::fabs(y - w.lastY) > kSame) AppendAxis(out, 'Y', y);
+  if (std::fabs(z - w.lastZ) > kSame) AppendAxis(out, 'Z', z);
 }
+
+// Ends a line written straight into the text, as PutLine does.
+void EndLine() { w.text += "\r\n"; }
 
 }  // namespace
 
@@ -197,17 +199,19 @@ void pp_Move(bool rapid, double x, double y, double z) {
       std::fabs(z - w.lastZ) <= kSame) {
     return;
   }
-  std::string line;
+  // The line is written straight into the program's text: a file has a line for each of
+  // hundreds of thousands of points.
+  std::string& line = w.text;
   if (rapid) {
-    line = "G0";
+    line += "G0";
     w.lastMotion = 0;
   } else if (w.lastMotion != 1) {
-    line = "G1";
+    line += "G1";
     w.lastMotion = 1;
   }
-  line += AxisWords(x, y, z);
-  line += FeedWord(rapid, x == w.lastX && y == w.lastY && z < w.lastZ, z);
-  PutLine(line);
+  AppendAxisWords(line, x, y, z);
+  AppendFeedWord(line, rapid, x == w.lastX && y == w.lastY && z < w.lastZ, z);
+  EndLine();
   w.lastX = x;
   w.lastY = y;
   w.lastZ = z;
@@ -235,18 +239,18 @@ double Written(double mm) {
 // An arc from where the tool stands to p, around the start plus (i, j).
 void ArcMove(const DCRV3& p, const ARC_PIECE& arc) {
   const int code = arc.ccw ? 3 : 2;
-  std::string line;
-  if (w.lastMotion != code) line = code == 3 ? "G3" : "G2";
+  std::string& line = w.text;
+  if (w.lastMotion != code) line += code == 3 ? "G3" : "G2";
   w.lastMotion = code;
-  line += AxisWords(p.x, p.y, p.z);
+  AppendAxisWords(line, p.x, p.y, p.z);
   const double unit = Metric ? 1.0 : 25.4;
   const int decimals = Metric ? 4 : 5;
   line += 'I';
   AppendNumber(line, decimals, arc.i / unit);
   line += 'J';
   AppendNumber(line, decimals, arc.j / unit);
-  line += FeedWord(false, false, p.z);
-  PutLine(line);
+  AppendFeedWord(line, false, false, p.z);
+  EndLine();
   w.lastX = p.x;
   w.lastY = p.y;
   w.lastZ = p.z;
