@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Jobs.h"
 #include "geometry/SegmentDistance.h"
 
 namespace {
+
+// Grids up to this many cells are filled by several threads, each with counts of its own.
+constexpr size_t kMaxRunCells = size_t{1} << 20;
+// Fewer triangles are not worth a thread.
+constexpr size_t kRunTriangles = 4096;
 
 double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
@@ -59,26 +65,41 @@ double verify_SegmentTriangle(const CVec3& p, const CVec3& q, const VERIFY_TRI& 
   return std::sqrt(best2);
 }
 
-CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize)
+CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize, int jobs)
     : tris_(std::move(triangles)), cell_(cellSize > 0.0 ? cellSize : 1.0) {
   if (tris_.empty()) return;
-  CVec3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-  bounds_.reserve(tris_.size());
-  for (const VERIFY_TRI& t : tris_) {
-    const CVec3 c = (t[0] + t[1] + t[2]) / 3.0;
-    double r = 0.0;
-    CVec3 tlo(1e300, 1e300, 1e300), thi(-1e300, -1e300, -1e300);
-    for (const CVec3& v : t) {
-      r = std::max(r, (v - c).Length());
-      tlo = CVec3(std::min(tlo.x, v.x), std::min(tlo.y, v.y), std::min(tlo.z, v.z));
-      thi = CVec3(std::max(thi.x, v.x), std::max(thi.y, v.y), std::max(thi.z, v.z));
+  jobs = std::max(1, jobs);
+  const size_t nt = tris_.size();
+  // Job k takes the k-th of `jobs` consecutive runs of triangles.
+  auto run = [&](int k, size_t runs) { return std::pair(nt * k / runs, nt * (k + 1) / runs); };
+  bounds_.resize(nt);
+  std::vector<CVec3> los(jobs, CVec3(1e300, 1e300, 1e300)),
+      his(jobs, CVec3(-1e300, -1e300, -1e300));
+  jobs_Run(jobs, [&](int job) {
+    CVec3 &lo = los[job], &hi = his[job];
+    const auto [first, last] = run(job, jobs);
+    for (size_t k = first; k < last; ++k) {
+      const VERIFY_TRI& t = tris_[k];
+      const CVec3 c = (t[0] + t[1] + t[2]) / 3.0;
+      double r = 0.0;
+      CVec3 tlo(1e300, 1e300, 1e300), thi(-1e300, -1e300, -1e300);
+      for (const CVec3& v : t) {
+        r = std::max(r, (v - c).Length());
+        tlo = CVec3(std::min(tlo.x, v.x), std::min(tlo.y, v.y), std::min(tlo.z, v.z));
+        thi = CVec3(std::max(thi.x, v.x), std::max(thi.y, v.y), std::max(thi.z, v.z));
+      }
+      lo = CVec3(std::min(lo.x, tlo.x), std::min(lo.y, tlo.y), std::min(lo.z, tlo.z));
+      hi = CVec3(std::max(hi.x, thi.x), std::max(hi.y, thi.y), std::max(hi.z, thi.z));
+      CVec3 n = (t[1] - t[0]).Cross(t[2] - t[0]);
+      const double len = n.Length();
+      n = len > 1e-12 ? n / len : CVec3();
+      bounds_[k] = {c, r, tlo, thi, n, n.Dot(t[0])};
     }
-    lo = CVec3(std::min(lo.x, tlo.x), std::min(lo.y, tlo.y), std::min(lo.z, tlo.z));
-    hi = CVec3(std::max(hi.x, thi.x), std::max(hi.y, thi.y), std::max(hi.z, thi.z));
-    CVec3 n = (t[1] - t[0]).Cross(t[2] - t[0]);
-    const double len = n.Length();
-    n = len > 1e-12 ? n / len : CVec3();
-    bounds_.push_back({c, r, tlo, thi, n, n.Dot(t[0])});
+  });
+  CVec3 lo = los[0], hi = his[0];
+  for (int j = 1; j < jobs; ++j) {
+    lo = CVec3(std::min(lo.x, los[j].x), std::min(lo.y, los[j].y), std::min(lo.z, los[j].z));
+    hi = CVec3(std::max(hi.x, his[j].x), std::max(hi.y, his[j].y), std::max(hi.z, his[j].z));
   }
   origin_ = lo;
   const double span[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
@@ -89,7 +110,6 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize)
     cell_ *= 1.5;
   }
   const size_t cells = static_cast<size_t>(n_[0]) * n_[1] * n_[2];
-  std::vector<uint32_t> count(cells + 1, 0);
   auto forCells = [&](const VERIFY_TRI& t, auto&& f) {
     int c0[3], c1[3];
     for (int a = 0; a < 3; ++a) {
@@ -106,12 +126,32 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize)
       for (int j = c0[1]; j <= c1[1]; ++j)
         for (int k = c0[2]; k <= c1[2]; ++k) f((static_cast<size_t>(i) * n_[1] + j) * n_[2] + k);
   };
-  for (const VERIFY_TRI& t : tris_) forCells(t, [&](size_t c) { ++count[c + 1]; });
-  for (size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
-  start_ = count;
-  items_.resize(count[cells]);
-  for (size_t k = 0; k < tris_.size(); ++k)
-    forCells(tris_[k], [&](size_t c) { items_[count[c]++] = static_cast<uint32_t>(k); });
+  // Each run of triangles is counted and filled with counts of its own: a cell lists the first
+  // run's triangles, then the second's, in ascending order as one thread would put them.
+  const int runs = cells <= kMaxRunCells && nt >= kRunTriangles ? jobs : 1;
+  std::vector<std::vector<uint32_t>> slots(runs, std::vector<uint32_t>(cells, 0));
+  jobs_Run(runs, [&](int r) {
+    const auto [first, last] = run(r, runs);
+    std::vector<uint32_t>& count = slots[r];
+    for (size_t k = first; k < last; ++k) forCells(tris_[k], [&](size_t c) { ++count[c]; });
+  });
+  start_.assign(cells + 1, 0);
+  for (size_t c = 0; c < cells; ++c) {
+    uint32_t at = start_[c];
+    for (std::vector<uint32_t>& part : slots) {
+      const uint32_t n = part[c];
+      part[c] = at;
+      at += n;
+    }
+    start_[c + 1] = at;
+  }
+  items_.resize(start_[cells]);
+  jobs_Run(runs, [&](int r) {
+    const auto [first, last] = run(r, runs);
+    std::vector<uint32_t>& fill = slots[r];
+    for (size_t k = first; k < last; ++k)
+      forCells(tris_[k], [&](size_t c) { items_[fill[c]++] = static_cast<uint32_t>(k); });
+  });
 }
 
 int CPartDistance::Cell(double v, int axis) const {

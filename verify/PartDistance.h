@@ -11,7 +11,8 @@ using VERIFY_TRI = std::array<CVec3, 3>;
 
 class CPartDistance {
  public:
-  CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize);
+  // `jobs` threads build the grid; it is the same for any number of them.
+  CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize, int jobs = 1);
 
   // The smallest distance from the segment [a, b] to the part when it is below `reach`;
   // `reach` otherwise. Safe to call from several threads at once.

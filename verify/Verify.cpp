@@ -10,6 +10,7 @@
 #include "TriMesh/TriangleMesh.h"
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
+#include "core/Jobs.h"
 #include "model/Base.h"
 
 namespace {
@@ -218,18 +219,6 @@ std::vector<SEG> Segments(const GC_PROGRAM& p, const VERIFY_SETUP& s,
   return segs;
 }
 
-template <class F>
-void RunJobs(int jobs, F&& f) {
-  if (jobs <= 1) {
-    f(0);
-    return;
-  }
-  std::vector<std::thread> threads;
-  for (int j = 1; j < jobs; ++j) threads.emplace_back(f, j);
-  f(0);
-  for (std::thread& t : threads) t.join();
-}
-
 // Rows per chunk: the jobs take the chunks in turn, so that each has its share of every part
 // of the block, however the work lies over it.
 constexpr int kRowChunk = 8;
@@ -240,7 +229,7 @@ std::vector<JOB_RESULT> Mill(Stock& stock, const std::vector<SEG>& segs, int job
                              bool rapidsOnly) {
   std::vector<JOB_RESULT> res(static_cast<size_t>(jobs));
   const int n = stock.N();
-  RunJobs(jobs, [&](int job) {
+  jobs_Run(jobs, [&](int job) {
     JOB_RESULT& out = res[static_cast<size_t>(job)];
     // The deepest the segment goes into this job's rows.
     auto sweep = [&](const SEG& g, bool cut) {
@@ -282,30 +271,65 @@ double Percentile(std::vector<double> v, double q) {
   return v[k];
 }
 
-// The part's top height over every cell centre (NaN where it has none).
-std::vector<float> PartTop(const Stock& stock, const std::vector<VERIFY_TRI>& part) {
+// The triangle's heights over the cells of rows [ja, jb] and columns [i0, i1] inside it.
+void RasterRows(const Stock& stock, const VERIFY_TRI& t, double area, int i0, int i1, int ja,
+                int jb, std::vector<float>& top) {
   const int n = stock.N();
-  std::vector<float> top(static_cast<size_t>(n) * n, static_cast<float>(kNaN));
-  for (const VERIFY_TRI& t : part) {
-    const double ax = t[0].x, ay = t[0].y, bx = t[1].x, by = t[1].y, cx = t[2].x, cy = t[2].y;
-    const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
-    if (std::fabs(area) < 1e-9) continue;  // seen edge-on from above: a wall
-    const int i0 = stock.Lo(std::min({ax, bx, cx})), i1 = stock.Hi(std::max({ax, bx, cx}));
-    const int j0 = stock.Lo(std::min({ay, by, cy})), j1 = stock.Hi(std::max({ay, by, cy}));
-    for (int j = j0; j <= j1; ++j) {
-      const double y = stock.X(j);
-      for (int i = i0; i <= i1; ++i) {
-        const double x = stock.X(i);
-        const double u = ((bx - x) * (cy - y) - (cx - x) * (by - y)) / area;
-        const double v = ((cx - x) * (ay - y) - (ax - x) * (cy - y)) / area;
-        const double w = 1.0 - u - v;
-        if (u < -1e-9 || v < -1e-9 || w < -1e-9) continue;
-        const float z = static_cast<float>(u * t[0].z + v * t[1].z + w * t[2].z);
-        float& cell = top[static_cast<size_t>(j) * n + i];
-        if (std::isnan(cell) || z > cell) cell = z;
-      }
+  const double ax = t[0].x, ay = t[0].y, bx = t[1].x, by = t[1].y, cx = t[2].x, cy = t[2].y;
+  for (int j = ja; j <= jb; ++j) {
+    const double y = stock.X(j);
+    // Only the cells near where the row's line crosses the triangle's edges can lie in it (a
+    // long thin triangle's box holds far more); a cell more on either side, and the test
+    // below decides each cell.
+    double xlo = std::numeric_limits<double>::infinity(), xhi = -xlo;
+    for (int e = 0; e < 3; ++e) {
+      const CVec3 &P = t[e], &Q = t[(e + 1) % 3];
+      if (!(y >= std::min(P.y, Q.y) && y <= std::max(P.y, Q.y))) continue;
+      const double x0 =
+          P.y == Q.y ? std::min(P.x, Q.x) : P.x + (y - P.y) * (Q.x - P.x) / (Q.y - P.y);
+      const double x1 = P.y == Q.y ? std::max(P.x, Q.x) : x0;
+      xlo = std::min(xlo, x0);
+      xhi = std::max(xhi, x1);
+    }
+    int ia = i0, ib = i1;
+    if (xlo <= xhi) {
+      ia = std::max(i0, stock.Lo(xlo) - 1);
+      ib = std::min(i1, stock.Hi(xhi) + 1);
+    }
+    for (int i = ia; i <= ib; ++i) {
+      const double x = stock.X(i);
+      const double u = ((bx - x) * (cy - y) - (cx - x) * (by - y)) / area;
+      const double v = ((cx - x) * (ay - y) - (ax - x) * (cy - y)) / area;
+      const double w = 1.0 - u - v;
+      if (u < -1e-9 || v < -1e-9 || w < -1e-9) continue;
+      const float z = static_cast<float>(u * t[0].z + v * t[1].z + w * t[2].z);
+      float& cell = top[static_cast<size_t>(j) * n + i];
+      if (std::isnan(cell) || z > cell) cell = z;
     }
   }
+}
+
+// The part's top height over every cell centre (NaN where it has none). Each job owns every
+// jobs-th chunk of rows, as in Mill.
+std::vector<float> PartTop(const Stock& stock, const std::vector<VERIFY_TRI>& part, int jobs) {
+  const int n = stock.N();
+  std::vector<float> top(static_cast<size_t>(n) * n, static_cast<float>(kNaN));
+  jobs_Run(jobs, [&](int job) {
+    for (const VERIFY_TRI& t : part) {
+      const double ax = t[0].x, ay = t[0].y, bx = t[1].x, by = t[1].y, cx = t[2].x, cy = t[2].y;
+      const double area = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+      if (std::fabs(area) < 1e-9) continue;  // seen edge-on from above: a wall
+      const int j0 = stock.Lo(std::min({ay, by, cy})), j1 = stock.Hi(std::max({ay, by, cy}));
+      if (j0 > j1) continue;
+      const int i0 = stock.Lo(std::min({ax, bx, cx})), i1 = stock.Hi(std::max({ax, bx, cx}));
+      for (int c = j0 / kRowChunk; c <= j1 / kRowChunk; ++c) {
+        if (c % jobs != job) continue;
+        const int ja = std::max(j0, c * kRowChunk),
+                  jb = std::min(j1, c * kRowChunk + kRowChunk - 1);
+        RasterRows(stock, t, area, i0, i1, ja, jb, top);
+      }
+    }
+  });
   return top;
 }
 
@@ -471,7 +495,7 @@ VERIFY_REPORT verify_Program(const GC_PROGRAM& program, const std::vector<VERIFY
 
   // How deep the ball goes into the part along each cutting move.
   const double r = setup.toolRadius;
-  const CPartDistance dist(part, std::max(2.0, r));
+  const CPartDistance dist(part, std::max(2.0, r), jobs);
   std::vector<size_t> feeds;
   for (size_t k = 0; k < segs.size(); ++k)
     if (!segs[k].rapid) feeds.push_back(k);
@@ -479,7 +503,7 @@ VERIFY_REPORT verify_Program(const GC_PROGRAM& program, const std::vector<VERIFY
   const double reach = r + setup.reach;
   // Blocks of moves taken on demand: the moves near the part cost far more than the others.
   std::atomic<size_t> nextMove{0};
-  RunJobs(jobs, [&](int) {
+  jobs_Run(jobs, [&](int) {
     constexpr size_t kBlock = 256;
     for (size_t a; (a = nextMove.fetch_add(kBlock)) < feeds.size();) {
       for (size_t k = a; k < std::min(a + kBlock, feeds.size()); ++k) {
@@ -502,7 +526,7 @@ VERIFY_REPORT verify_Program(const GC_PROGRAM& program, const std::vector<VERIFY
   rep.gouge99 = Percentile(std::move(near), 0.99);
 
   // Stock left on the part's top, cell by cell.
-  const std::vector<float> top = PartTop(stock, part);
+  const std::vector<float> top = PartTop(stock, part, jobs);
   const int n = stock.N();
   rep.nx = rep.ny = n;
   rep.x0 = rep.y0 = stock.X(0);

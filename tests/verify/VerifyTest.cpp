@@ -140,6 +140,56 @@ TEST(Verify, SweptBallMatchesADenseSampling) {
   }
 }
 
+// The stock left over a part of long slivers fanned round a point, with no cut: the block's
+// top less the part's height, cell by cell, against the highest triangle over each cell
+// centre; the same for one job and for three.
+TEST(Verify, StockLeftOverSliversMatchesThePartsHeights) {
+  std::vector<VERIFY_TRI> fan;
+  for (int k = 0; k < 90; ++k) {
+    const double t0 = 0.0698 * k, t1 = 0.0698 * (k + 1);
+    fan.push_back({CVec3(3, -2, 15), CVec3(55 * std::cos(t0), 55 * std::sin(t0), 5 + 0.05 * k),
+                   CVec3(55 * std::cos(t1), 55 * std::sin(t1), 9 - 0.03 * k)});
+  }
+  GC_PROGRAM p;
+  std::string error;
+  ASSERT_TRUE(gc_ReadProgram("G0 Z40\nG0 X0 Y0\n", p, error)) << error;
+  const VERIFY_REPORT one = verify_Program(p, fan, ::Setup(1)),
+                      three = verify_Program(p, fan, ::Setup(3));
+  ASSERT_EQ(one.deviation.size(), three.deviation.size());
+  EXPECT_EQ(std::memcmp(one.deviation.data(), three.deviation.data(),
+                        one.deviation.size() * sizeof(float)),
+            0);
+  int checked = 0;
+  for (int j = 0; j < one.ny; ++j)
+    for (int i = 0; i < one.nx; ++i) {
+      const double x = one.x0 + i * one.step, y = one.y0 + j * one.step;
+      // Barycentric coordinates of the centre in each triangle; a centre on or near a border
+      // is left out.
+      double top = std::nan(""), margin = 1.0;
+      for (const VERIFY_TRI& t : fan) {
+        const double area =
+            (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+        const double u = ((t[1].x - x) * (t[2].y - y) - (t[2].x - x) * (t[1].y - y)) / area;
+        const double v = ((t[2].x - x) * (t[0].y - y) - (t[0].x - x) * (t[2].y - y)) / area;
+        const double w = 1.0 - u - v;
+        margin = std::min(margin, std::fabs(std::min({u, v, w})));
+        if (u > 0 && v > 0 && w > 0) {
+          const double z = u * t[0].z + v * t[1].z + w * t[2].z;
+          if (!(z <= top)) top = z;
+        }
+      }
+      if (margin < 1e-6) continue;
+      const float dev = one.deviation[static_cast<size_t>(j) * one.nx + i];
+      if (std::isnan(top)) {
+        EXPECT_TRUE(std::isnan(dev)) << x << ", " << y;
+      } else {
+        EXPECT_NEAR(dev, 20.0 - top, 1e-4) << x << ", " << y;
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 20000);
+}
+
 }  // namespace
 
 namespace {
