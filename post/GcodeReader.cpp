@@ -115,6 +115,8 @@ bool gc_ReadProgram(const std::string& text, GC_PROGRAM& program, std::string& e
   program.blockThickness = kNaN;
   STATE s;
   std::vector<WORD> words;
+  // About a move a line: one allocation instead of a copy of every move at each doubling.
+  program.moves.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   int line = 0;
   size_t pos = 0;
   while (pos < text.size()) {
