@@ -68,8 +68,9 @@ double verify_SegmentTriangle(const CVec3& p, const CVec3& q, const VERIFY_TRI& 
 CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize, int jobs)
     : tris_(std::move(triangles)), cell_(cellSize > 0.0 ? cellSize : 1.0) {
   if (tris_.empty()) return;
-  jobs = std::max(1, jobs);
   const size_t nt = tris_.size();
+  if (nt < kRunTriangles) jobs = 1;
+  jobs = std::max(1, jobs);
   // Job k takes the k-th of `jobs` consecutive runs of triangles.
   auto run = [&](int k, size_t runs) { return std::pair(nt * k / runs, nt * (k + 1) / runs); };
   bounds_.resize(nt);
@@ -128,7 +129,7 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize,
   };
   // Each run of triangles is counted and filled with counts of its own: a cell lists the first
   // run's triangles, then the second's, in ascending order as one thread would put them.
-  const int runs = cells <= kMaxRunCells && nt >= kRunTriangles ? jobs : 1;
+  const int runs = cells <= kMaxRunCells ? jobs : 1;
   std::vector<std::vector<uint32_t>> slots(runs, std::vector<uint32_t>(cells, 0));
   jobs_Run(runs, [&](int r) {
     const auto [first, last] = run(r, runs);
