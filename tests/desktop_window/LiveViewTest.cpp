@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
@@ -50,8 +51,14 @@ class LiveViewTest : public WindowTest {
   ViewWidget* ShowWindow() {
     Open();
     window->resize(1100, 700);
+    QSignalSpy frames(window->View3D(), &ViewWidget::frameSwapped);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // A software renderer on a busy machine may take a while over the first picture: the
+    // checks below are about what the view shows once it has one.
+    if (frames.isEmpty()) {
+      EXPECT_TRUE(frames.wait(20000)) << "the view never showed a picture";
+    }
     Idle(300);
     return window->View3D();
   }
