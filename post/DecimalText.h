@@ -7,7 +7,7 @@
 inline double gc_Decimal(const char* first, const char* last) {
   if (first != last && *first == '+') ++first;
   // What a program holds, a few digits before and after the point: the digits as a whole
-  // number below 2^53 and a power of ten up to 10^22 are both exact, so one division rounds
+  // number below 2^53 and a power of ten up to 10^15 are both exact, so one division rounds
   // correctly. Anything else goes to std::from_chars (which takes no '+').
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
