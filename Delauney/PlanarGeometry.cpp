@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 #include "core/FrontEnd.h"
+#include "core/Jobs.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 
@@ -118,15 +118,13 @@ class Triangulator {
     Triangulator other(side, pred_);
     other.stop_ = stop_;
     other.report_ = false;
-    Hull right;
-    std::thread helper;
-    try {
-      helper = std::thread([&] { right = other.Step(mid, hi, 1, 0, false); });
-    } catch (const std::system_error&) {
-      return Step(lo, hi, 0, 0, true).first;
-    }
-    const Hull left = Step(lo, mid, 1, 0, false);
-    helper.join();
+    Hull left, right;
+    jobs_Run(2, [&](int half) {
+      if (half == 0)
+        left = Step(lo, mid, 1, 0, false);
+      else
+        right = other.Step(mid, hi, 1, 0, false);
+    });
     failed = failed || other.failed;
     work_.Adopt(side);
     if (stop_->load() || failed || !left.first || !right.first) return nullptr;

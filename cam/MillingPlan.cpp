@@ -6,8 +6,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
@@ -18,6 +16,7 @@
 #include "cam/PathPatterns.h"
 #include "cam/RadJobs.h"
 #include "core/FrontEnd.h"
+#include "core/Jobs.h"
 #include "model/Base.h"
 
 namespace {
@@ -68,16 +67,8 @@ std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
       }
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    const size_t threads = std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks);
-    try {
-      for (size_t h = 1; h < threads; ++h) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer helpers: the work is taken by those there are.
-    }
-    work();
-  }
+  jobs_Run(static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks)),
+           [&](int) { work(); });
   if (failure) {
     for (BASE& copy : out) bf_ReleaseMeshes(copy);
     std::rethrow_exception(failure);

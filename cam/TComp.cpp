@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cam/TCompBall.h"
 #include "core/FrontEnd.h"
+#include "core/Jobs.h"
 
 namespace {
 
@@ -378,11 +378,7 @@ bool ForBlocks(int64_t n, int64_t block, const BODY& body, bool report = true) {
     }
   };
   const int64_t blocks = (n + block - 1) / block;
-  const int helpers = static_cast<int>(std::min<int64_t>(g_jobs, blocks)) - 1;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < helpers; ++t) threads.emplace_back(run, false);
-  run(true);
-  for (std::thread& t : threads) t.join();
+  jobs_Run(static_cast<int>(std::min<int64_t>(g_jobs, blocks)), [&](int job) { run(job == 0); });
   return stop.load();
 }
 
