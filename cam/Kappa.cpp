@@ -13,32 +13,37 @@ constexpr int kChunk = 5000;
 
 // The fit runs in a parameter centred on si and scaled to the window: the same cubic as a fit
 // in raw arc length (curvature does not depend on an affine change of parameter), but the
-// normal equations stay well conditioned far along a long path.
+// normal equations stay well conditioned far along a long path. x, y and z share the
+// parameter, so one set of normal equations serves all three.
 template <class T>
-bool FitCubic(const T* s, const T* v, int start, int c, double si, double scale, double& d1,
-              double& d2) {
+bool FitCubics(const T* s, const T* const (&v)[3], int start, int c, double si, double scale,
+               double (&d1)[3], double (&d2)[3]) {
   double sum[7] = {0, 0, 0, 0, 0, 0, 0};
-  double rhs[4] = {0, 0, 0, 0};
+  double rhs[3][4] = {};
   for (int j = start; j < start + c; ++j) {
     const double t = (static_cast<double>(s[j]) - si) / scale;
-    const double val = static_cast<double>(v[j]);
+    const double val[3] = {static_cast<double>(v[0][j]), static_cast<double>(v[1][j]),
+                           static_cast<double>(v[2][j])};
     double p = 1.0;
     for (int e = 0; e < 7; ++e) {
       sum[e] += p;
-      if (e < 4) rhs[e] += p * val;
+      if (e < 4)
+        for (int q = 0; q < 3; ++q) rhs[q][e] += p * val[q];
       p *= t;
     }
   }
   double a[10][11] = {};
   for (int r = 0; r < 4; ++r) {
     for (int col = 0; col < 4; ++col) a[r][col] = sum[r + col];
-    a[r][4] = rhs[r];
+    for (int q = 0; q < 3; ++q) a[r][4 + q] = rhs[q][r];
   }
-  double coef[4] = {0, 0, 0, 0};
-  if (mat_solve(a, 4, coef)) return true;
+  double coef[3][4] = {};
+  if (mat_solveColumns(a, 4, 3, &coef[0][0])) return true;
   // Derivatives at t = 0, back in arc length.
-  d1 = coef[1] / scale;
-  d2 = 2.0 * coef[2] / (scale * scale);
+  for (int q = 0; q < 3; ++q) {
+    d1[q] = coef[q][1] / scale;
+    d2[q] = 2.0 * coef[q][2] / (scale * scale);
+  }
   return false;
 }
 
@@ -50,10 +55,9 @@ bool Curvature(const T* s, const T* x, const T* y, const T* z, int start, int c,
   for (int j = start; j < start + c; ++j)
     scale = std::max(scale, std::fabs(static_cast<double>(s[j]) - si));
   if (!(scale > 0.0)) return false;
-  double x1, x2, y1, y2, z1, z2;
-  if (FitCubic(s, x, start, c, si, scale, x1, x2)) return false;
-  if (FitCubic(s, y, start, c, si, scale, y1, y2)) return false;
-  if (FitCubic(s, z, start, c, si, scale, z1, z2)) return false;
+  double d1[3], d2[3];
+  if (FitCubics(s, {x, y, z}, start, c, si, scale, d1, d2)) return false;
+  const double x1 = d1[0], y1 = d1[1], z1 = d1[2], x2 = d2[0], y2 = d2[1], z2 = d2[2];
   const double cx = y1 * z2 - z1 * y2;
   const double cy = z1 * x2 - x1 * z2;
   const double cz = x1 * y2 - y1 * x2;

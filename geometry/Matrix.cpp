@@ -1,6 +1,7 @@
 #include "geometry/Matrix.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 double g_system[10][11];
@@ -32,36 +33,42 @@ void mat_Rotate(double angle, double ax, double ay, double az, double* m) {
   }
 }
 
-bool mat_solve(double (&a)[10][11], int n, double* x) {
+bool mat_solveColumns(double (&a)[10][11], int n, int m, double* x) {
   if (n <= 1) {
-    x[0] = a[0][1] / a[0][0];
+    for (int q = 0; q < m; ++q) x[q] = a[0][1 + q] / a[0][0];
     return false;
   }
+  const int last = n + m - 1;  // the last right-hand column
   for (int k = 0; k <= n - 2; ++k) {
     for (int r = k; r < n; ++r) {
       const double p = a[r][k];
       if (Negligible(p)) continue;
       a[r][k] = 1.0;
-      for (int c = k + 1; c <= n; ++c) a[r][c] /= p;
+      for (int c = k + 1; c <= last; ++c) a[r][c] /= p;
     }
     if (Negligible(a[k][k])) return true;
     for (int r = k + 1; r < n; ++r) {
       if (Negligible(a[r][k])) continue;
-      for (int c = k; c <= n; ++c) a[r][c] -= a[k][c];
+      for (int c = k; c <= last; ++c) a[r][c] -= a[k][c];
       bool allZero = true;
       for (int c = 0; c < n; ++c)
         if (!Negligible(a[r][c])) allZero = false;
       if (allZero) return true;
     }
   }
-  x[n - 1] = a[n - 1][n] / a[n - 1][n - 1];
-  for (int r = n - 2; r >= 0; --r) {
-    double sum = a[r][n];
-    for (int m = r + 1; m < n; ++m) sum -= a[r][m] * x[m];
-    x[r] = sum;
+  for (int q = 0; q < m; ++q) {
+    double* xq = x + static_cast<ptrdiff_t>(q) * n;
+    xq[n - 1] = a[n - 1][n + q] / a[n - 1][n - 1];
+    for (int r = n - 2; r >= 0; --r) {
+      double sum = a[r][n + q];
+      for (int k = r + 1; k < n; ++k) sum -= a[r][k] * xq[k];
+      xq[r] = sum;
+    }
   }
   return false;
 }
+
+bool mat_solve(double (&a)[10][11], int n, double* x) { return mat_solveColumns(a, n, 1, x); }
 
 bool mat_solve(int n, double* x) { return mat_solve(g_system, n, x); }
 

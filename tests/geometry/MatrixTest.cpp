@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <random>
 
 #include "geometry/Crv.h"
 #include "geometry/Matrix.h"
@@ -108,6 +110,38 @@ TEST(MatSolve, OneByOneDividesWithoutTest) {
   a[0][1] = 2;
   EXPECT_FALSE(mat_solve(a, 1, x));
   EXPECT_TRUE(std::isinf(x[0]));
+}
+
+// Curvature fits solve x, y and z together; each must be bit for bit its own solve, or the
+// thinned paths would change.
+TEST(MatSolve, SeveralRightHandSidesSolveAsEachAlone) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-50.0, 50.0);
+  for (int n = 1; n <= 6; ++n)
+    for (int trial = 0; trial < 200; ++trial) {
+      const int m = 1 + trial % 4;
+      double base[10][11] = {};
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n + m; ++c) base[r][c] = u(rng);
+      if (trial % 7 == 0) base[n - 1][0] = 1e-9;  // a negligible pivot on the way
+      if (trial % 11 == 0 && n > 1)
+        for (int c = 0; c < n; ++c) base[n - 1][c] = 2.0 * base[0][c];  // singular
+      double all[10][11];
+      std::memcpy(all, base, sizeof all);
+      double x[40];
+      const bool singular = mat_solveColumns(all, n, m, x);
+      for (int q = 0; q < m; ++q) {
+        double one[10][11];
+        std::memcpy(one, base, sizeof one);
+        for (int r = 0; r < n; ++r) one[r][n] = base[r][n + q];
+        double y[10];
+        ASSERT_EQ(mat_solve(one, n, y), singular) << "n " << n << " trial " << trial;
+        if (singular) continue;
+        for (int k = 0; k < n; ++k)
+          ASSERT_EQ(std::memcmp(&x[q * n + k], &y[k], sizeof(double)), 0)
+              << "n " << n << " trial " << trial << " column " << q << " value " << k;
+      }
+    }
 }
 
 TEST(MatSolve, ModuleSystemForm) {
