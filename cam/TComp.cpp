@@ -29,15 +29,17 @@ struct ZONE {
   double z, r, dz, dr;
 };
 
-struct FACE {
-  double xlo, xhi, ylo, yhi, zlo, zhi;  // first: the scan of a cell reads only these
-  double cphi, sphi;  // direction of the vertical plane through the steepest descent
+// Laid out by use: the first cache line holds the plane bound and the sphere, read for every
+// face that passes its box; the next the normal and first corner of the move check.
+struct alignas(64) FACE {
   // Bound from the face's plane z = pz + px x + py y: no tip over the face lies above the
   // drop of the cutter onto the whole plane, pz + px P.x + py P.y + lift (infinite: none).
   double px, py, pz, lift;
   CVec3 sc;  // a sphere round the face: centre and radius
   double sr;
   BALL_TRI t;  // the corners, and what the exact ball reads
+  double xlo, xhi, ylo, yhi, zlo, zhi;
+  double cphi, sphi;  // direction of the vertical plane through the steepest descent
 };
 
 // A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan

@@ -6,8 +6,8 @@
 #include "geometry/Vec.h"
 
 struct BALL_TRI {
+  CVec3 n;  // unit normal with n.z >= 0 (zero for a face without area)
   CVec3 a, b, c;
-  CVec3 n;             // unit normal with n.z >= 0 (zero for a face without area)
   bool facet = false;  // n.z large enough for the tangency inside the face to be computed
   // Per edge ab, bc, ca: 1 / |D_xy|^2 (0 for a vertical edge), D.z / (|D| |D_xy|) and
   // |D_xy| / |D|: where the ball rests on the edge and how high, without a square root.
