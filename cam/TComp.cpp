@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,10 @@ float FloatBelow(double v) {
   return f;
 }
 
-// Leaves new elements of a resized vector uninitialised.
+// Leaves new elements of a resized vector unwritten, for vectors whose every element is
+// written whole before it is read (by the jobs that fill them, which then also take the
+// first touch of the memory). Only for aggregates and trivial types, whose objects the
+// allocation itself brings into being.
 template <class T>
 struct NoInitAllocator : std::allocator<T> {
   template <class U>
@@ -67,14 +71,16 @@ struct NoInitAllocator : std::allocator<T> {
   template <class U>
   NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
   template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+  void construct(U*) noexcept {
+    static_assert(std::is_aggregate_v<U> || std::is_trivially_default_constructible_v<U>);
   }
   template <class U, class... A>
   void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
   }
 };
+
+using FACES = std::vector<FACE, NoInitAllocator<FACE>>;
 
 struct STATE {
   std::vector<ZONE> zones;
@@ -88,7 +94,7 @@ struct STATE {
   double xmin = 0.0, ymin = 0.0, zmin = 0.0, xmax = 0.0, ymax = 0.0, zmax = 0.0;
   double cell = 0.0;
   int nx = 0, ny = 0;
-  std::vector<FACE> faces;
+  FACES faces;
   std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
   std::vector<ENTRY, NoInitAllocator<ENTRY>> cellFaces;  // every entry is written by the fill
   std::vector<uint8_t> cellSorted;
@@ -395,7 +401,7 @@ ENTRY MakeEntry(const FACE& fc, int64_t index) {
   return {fc.xlo, fc.xhi, fc.ylo, fc.yhi, fc.zhi, FloatBelow(fc.zlo), static_cast<int32_t>(index)};
 }
 
-bool Build(std::vector<FACE>&& faces, double zFloor) {
+bool Build(FACES&& faces, double zFloor) {
   g.faces = std::move(faces);
   g.zFloor = zFloor;
   const int nFaces = static_cast<int>(g.faces.size());
@@ -547,7 +553,7 @@ bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, const CVec3& bbMi
   g.ymax = bbMax.y;
   g.zmax = bbMax.z;
   g.transformed = true;
-  std::vector<FACE> faces(corners.size() / 3);
+  FACES faces(corners.size() / 3);  // every face is written by MakeFace
   ForBlocks(
       static_cast<int64_t>(faces.size()), 4096,
       [&](int64_t first, int64_t last) {
