@@ -705,6 +705,11 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
   const CVec3 c0 = tipFrom + CVec3(0.0, 0.0, R), c1 = tipTo + CVec3(0.0, 0.0, R);
   const CVec3 dc = c1 - c0;
   const double uu = dc.Dot(dc);
+  // Both ends rest on the part or above it, so every point of every face lies at least R from
+  // each end; a point at least R from both ends of a move of length L is at least
+  // sqrt(R² - L²/4) from every point between them. A short move is clear without a face.
+  const double need = lim + 1e-7 * (1.0 + lim);
+  if (R * R - 0.25 * uu > need * need) return true;
   const double xlo = std::min(c0.x, c1.x) - lim, xhi = std::max(c0.x, c1.x) + lim;
   const double ylo = std::min(c0.y, c1.y) - lim, yhi = std::max(c0.y, c1.y) + lim;
   const double zlo = std::min(c0.z, c1.z) - lim, zhi = std::max(c0.z, c1.z) + lim;

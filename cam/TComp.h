@@ -34,7 +34,8 @@ void TComp_srfTerm();
 // Ball end only: true when the ball, moving straight from one compensated tip position to
 // another (tip heights as TComp_srfComp gives them there, or higher), stays at least R - tol
 // away from every face, that is cuts no deeper than tol along the surface normal. The ends
-// themselves are taken as clear. Always true for other cutters.
+// themselves are taken as clear, and so is a move short enough that no point R from both ends
+// comes nearer to it than R - tol. Always true for other cutters.
 bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol);
 
 // Building blocks, exposed for tests. P is the query position with P.z = 0; every value is

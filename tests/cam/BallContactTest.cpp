@@ -266,6 +266,28 @@ TEST_F(BallContact, SweepCheckAgreesWithAWalkAlongTheMove) {
   EXPECT_GT(gouge, 5);
 }
 
+// The worst a short move can do: pass over a spike that both ends rest on. Halfway the ball
+// centre is sqrt(R² - L²/4) from the tip, so the move cuts deeper than tol exactly when it
+// is longer than 2 sqrt(R² - (R - tol)²).
+TEST_F(BallContact, AMovePastASpikeGougesJustBeyondTheLengthItsEndsAllow) {
+  const double f = 5.0, tol = 0.01, lim = f - tol;
+  const Tri spike = {CVec3(0, 0, 0), CVec3(-0.02, -0.02, -40), CVec3(0.02, -0.02, -40)};
+  Build(f, 0.0, Corners({spike}), -60.0);
+  const double critical = 2.0 * std::sqrt(f * f - lim * lim);
+  for (const double scale : {0.97, 0.995, 1.005, 1.03}) {
+    const double half = 0.5 * scale * critical;
+    const CVec3 a(-half, 0.0, Query(-half, 0.0)), b(half, 0.0, Query(half, 0.0));
+    ASSERT_NEAR(a.z, std::sqrt(f * f - half * half) - f, 1e-9) << "the ends rest on the tip";
+    double nearest = 1e300;
+    for (int i = 0; i <= 2000; ++i)
+      nearest =
+          std::min(nearest, PointTriangle(a + (b - a) * (i / 2000.0) + CVec3(0, 0, f), spike));
+    EXPECT_EQ(TComp_srfSweepClear(a, b, tol), nearest >= lim)
+        << "length " << scale << " x critical";
+    EXPECT_EQ(nearest >= lim, scale < 1.0);
+  }
+}
+
 // The quick proof that a move stays clear of a face is only ever given where a walk along the
 // move finds it clear; and it is given for most moves that pass well clear.
 TEST(BallMove, StaysClearOnlyWhereAWalkFindsItClear) {
