@@ -710,12 +710,20 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
   // sqrt(R² - L²/4) from every point between them. A short move is clear without a face.
   const double need = lim + 1e-7 * (1.0 + lim);
   if (R * R - 0.25 * uu > need * need) return true;
-  const double xlo = std::min(c0.x, c1.x) - lim, xhi = std::max(c0.x, c1.x) + lim;
-  const double ylo = std::min(c0.y, c1.y) - lim, yhi = std::max(c0.y, c1.y) + lim;
-  const double zlo = std::min(c0.z, c1.z) - lim, zhi = std::max(c0.z, c1.z) + lim;
-  // Every face within reach of a point of the move is listed in that point's cell; the move
-  // crosses the cells between the cells of its ends.
-  const size_t cA = CellOf(c0.x, c0.y), cB = CellOf(c1.x, c1.y);
+  // For the same reason a point within lim of the move is nearest to a point of its middle,
+  // more than sqrt(R² - lim²) from either end: the faces need only keep clear of that part.
+  const double length = std::sqrt(uu);
+  const double cut = std::clamp(std::sqrt(R * R - lim2) - 1e-7 * (1.0 + R), 0.0, 0.5 * length);
+  const CVec3 along = length > 0.0 ? dc / length : CVec3();
+  const CVec3 m0 = c0 + along * cut, m1 = c1 - along * cut;
+  const CVec3 dm = m1 - m0;
+  const double mm = dm.Dot(dm);
+  const double xlo = std::min(m0.x, m1.x) - lim, xhi = std::max(m0.x, m1.x) + lim;
+  const double ylo = std::min(m0.y, m1.y) - lim, yhi = std::max(m0.y, m1.y) + lim;
+  const double zlo = std::min(m0.z, m1.z) - lim, zhi = std::max(m0.z, m1.z) + lim;
+  // Every face within reach of a point of the middle is listed in that point's cell; the
+  // middle crosses the cells between the cells of its ends.
+  const size_t cA = CellOf(m0.x, m0.y), cB = CellOf(m1.x, m1.y);
   const int i0 = static_cast<int>(std::min(cA, cB) / g.ny),
             i1 = static_cast<int>(std::max(cA, cB) / g.ny);
   const int jA = static_cast<int>(cA % g.ny), jB = static_cast<int>(cB % g.ny);
@@ -732,22 +740,22 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
         }
         if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi && f.zlo < zhi)) continue;
         const FACE& pl = g.faces[f.face];
-        // The move passes the sphere round the face farther than the limit.
+        // The middle passes the sphere round the face farther than the limit.
         {
-          const CVec3 w = pl.sc - c0;
-          const double u = uu > 0.0 ? std::clamp(w.Dot(dc) / uu, 0.0, 1.0) : 0.0;
-          const CVec3 e = w - dc * u;
+          const CVec3 w = pl.sc - m0;
+          const double u = mm > 0.0 ? std::clamp(w.Dot(dm) / mm, 0.0, 1.0) : 0.0;
+          const CVec3 e = w - dm * u;
           const double reach = lim + pl.sr;
           if (e.Dot(e) >= reach * reach) continue;
         }
         const BALL_TRI& t = pl.t;
         if (t.n.z != 0.0 || t.n.x != 0.0 || t.n.y != 0.0) {
-          // A move that stays on one side of the face's plane, farther than the limit, keeps
+          // A middle that stays on one side of the face's plane, farther than the limit, keeps
           // that distance to the face.
-          const double d0 = t.n.Dot(c0 - t.a), d1 = t.n.Dot(c1 - t.a);
+          const double d0 = t.n.Dot(m0 - t.a), d1 = t.n.Dot(m1 - t.a);
           if ((d0 >= lim && d1 >= lim) || (d0 <= -lim && d1 <= -lim)) continue;
         }
-        if (ball_MoveStaysClear(c0, c1, t, lim)) continue;
+        if (ball_MoveStaysClear(m0, m1, t, lim)) continue;
         // The ends stand where the ball touches without cutting: only what lies between them
         // can come nearer.
         if (ball_SegmentTriangleDist2(c0, c1, t.a, t.b, t.c, false) < lim2) return false;

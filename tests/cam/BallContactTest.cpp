@@ -288,6 +288,31 @@ TEST_F(BallContact, AMovePastASpikeGougesJustBeyondTheLengthItsEndsAllow) {
   }
 }
 
+// A move from a point resting on a spike to a point above the spike's reach passes the tip
+// nearest at sqrt(R² - rho²) from its start, just beyond the part of the move that can come
+// no nearer than R - tol: the check must still see the tip there, and only where it gouges.
+TEST_F(BallContact, AMoveRisingOffASpikeIsJudgedWhereItPassesTheTip) {
+  const double f = 5.0, tol = 0.01, lim = f - tol;
+  const Tri spike = {CVec3(0, 0, 0), CVec3(-0.02, -0.02, -40), CVec3(0.02, -0.02, -40)};
+  Build(f, 0.0, Corners({spike}), -60.0);
+  const double alpha = M_PI / 6.0;  // the start rests on the tip, 30 degrees off its top
+  const CVec3 c0(-f * std::sin(alpha), 0.0, f * std::cos(alpha));
+  for (const double rho : {lim - 1e-5, lim + 1e-5}) {
+    // Turn the direction to the tip up by the angle at which the line passes it at rho.
+    const double theta = std::asin(rho / f), down = -(M_PI / 2.0 - alpha);
+    const CVec3 u(std::cos(down + theta), 0.0, std::sin(down + theta));
+    const CVec3 c1 = c0 + u * (3.0 * std::sqrt(f * f - rho * rho));
+    const CVec3 a = c0 - CVec3(0, 0, f), b = c1 - CVec3(0, 0, f);
+    ASSERT_NEAR(Query(a.x, a.y), a.z, 1e-9) << "the start rests on the tip";
+    ASSERT_GT(b.z, Query(b.x, b.y) + 0.01) << "the end is above the tip's reach";
+    double nearest = 1e300;
+    for (int i = 0; i <= 4000; ++i)
+      nearest = std::min(nearest, PointTriangle(c0 + (c1 - c0) * (i / 4000.0), spike));
+    EXPECT_NEAR(nearest, rho, 1e-7);
+    EXPECT_EQ(TComp_srfSweepClear(a, b, tol), rho > lim) << "passing at " << rho;
+  }
+}
+
 // The quick proof that a move stays clear of a face is only ever given where a walk along the
 // move finds it clear; and it is given for most moves that pass well clear.
 TEST(BallMove, StaysClearOnlyWhereAWalkFindsItClear) {
