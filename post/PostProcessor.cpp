@@ -21,6 +21,7 @@
 #include "core/Units.h"
 #include "model/Base.h"
 #include "post/ArcFit.h"
+#include "post/DecimalText.h"
 #include "post/Mac.h"
 
 namespace {
@@ -72,12 +73,11 @@ void AppendNumber(std::string& out, int decimals, double value) {
     return;
   }
   char buf[64];
-  const std::to_chars_result r =
-      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  char* end = gc_FixedText(buf, buf + sizeof buf, value, decimals);
   const char* first = buf;
-  if (buf[0] == '-' && std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+  if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.'; }))
     ++first;
-  out.append(first, static_cast<size_t>(r.ptr - first));
+  out.append(first, static_cast<size_t>(end - first));
 }
 
 std::string Number(int decimals, double value) {
@@ -175,7 +175,7 @@ void AppendFeedWord(std::string& out, bool rapid, bool plunge, double z) {
     end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<long long>(w.feed)).ptr;
   } else {
     buf[0] = 'F';
-    end = std::to_chars(buf + 1, buf + sizeof buf, w.feed / 25.4, std::chars_format::fixed, 1).ptr;
+    end = gc_FixedText(buf + 1, buf + sizeof buf, w.feed / 25.4, 1);
   }
   w.lastFeed = w.feed;
   out.append(buf, end);
