@@ -37,7 +37,10 @@ struct Word {
 // delete "/" and the "%" tape marks. A word whose number cannot be read is skipped.
 void Words(std::string_view line, std::string& clean, std::vector<Word>& words) {
   words.clear();
-  clean.clear();
+  // Written through a pointer: a character at a time through push_back costs more than the
+  // words themselves on a program's hundred thousand lines.
+  clean.resize(line.size());
+  char* kept = clean.data();
   int depth = 0;
   for (char c : line) {
     if (c == '(') {
@@ -46,9 +49,10 @@ void Words(std::string_view line, std::string& clean, std::vector<Word>& words) 
       if (depth > 0) --depth;
     } else if (depth == 0) {
       if (c == ';') break;
-      if (c != ' ' && c != '\t' && c != '\r' && c != '%' && c != '/') clean += c;
+      if (c != ' ' && c != '\t' && c != '\r' && c != '%' && c != '/') *kept++ = c;
     }
   }
+  clean.resize(static_cast<size_t>(kept - clean.data()));
   size_t i = 0;
   while (i < clean.size()) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(clean[i])));
@@ -211,6 +215,7 @@ TIME_ESTIMATE te_Estimate(const std::string& gcode, const MACHINE_MOTION& machin
   bool relative = false;  // G91
   double dwell = 0.0;
   std::vector<Move> moves;
+  moves.reserve(static_cast<size_t>(std::count(gcode.begin(), gcode.end(), '\n')) + 1);
 
   std::string clean;
   std::vector<Word> words;
