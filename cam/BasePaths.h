@@ -8,6 +8,7 @@
 #include "geometry/Vec.h"
 
 struct BASE;
+class CTriangleMesh;
 
 // The path with a point added wherever a segment inside a sub-curve crosses the level z.
 std::vector<DCRV3> bf_InsertPointsInZ(double z, const std::vector<DCRV3>& path);
@@ -28,6 +29,12 @@ void bf_MovePath(const CVec3& d, std::vector<DCRV3>& path);
 // Cuts the meshes of a layer copy of the record to [lo, hi], moves them down by lo and
 // refreshes the record's box. Absent meshes are skipped.
 void bf_FlatenMeshes(BASE& b, double lo, double hi);
+// The same for one mesh of the record b (its surface when `surface`, else the cylinder or a
+// channel), which needs its face list, and for the surface its bounds, to be up to date; and
+// the record's box from its meshes' boxes afterwards. Meshes of one record may be cut on
+// different threads.
+void bf_FlattenLayerMesh(const BASE& b, CTriangleMesh& m, bool surface, double lo, double hi);
+void bf_LayerBox(BASE& b);
 // Arc passes on the outer diameter where the outlet and the channels leave the prebench.
 void bf_CalcPerimeter(BASE& b, double zBottom, double zTop, double stepDown, double toolRadius,
                       std::vector<DCRV3>& path);

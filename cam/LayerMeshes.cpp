@@ -28,30 +28,26 @@ void Widen(const CTriangleMesh* m, CVec3& lo, CVec3& hi) {
 
 }  // namespace
 
-void bf_FlatenMeshes(BASE& b, double lo, double hi) {
-  if (CTriangleMesh* s = b.surface) {
+void bf_FlattenLayerMesh(const BASE& b, CTriangleMesh& m, bool surface, double lo, double hi) {
+  if (surface) {
     if (b.baseShape == BS_RoofTop) {
       CVec3 P(0.0, 0.0, hi), N(0.0, 0.0, -1.0);
-      s->crop_ToPlane(P, N);
-      for (CFace3& f : s->faces) f.flags = 0;
-      for (CVertex& v : s->vertices) v.flags = 0;
-      s->nSelectedFaces = 0;
-      s->nSelectedVertices = 0;
-      LowerTo(*s, hi);
+      m.crop_ToPlane(P, N);
+      for (CFace3& f : m.faces) f.flags = 0;
+      for (CVertex& v : m.vertices) v.flags = 0;
+      m.nSelectedFaces = 0;
+      m.nSelectedVertices = 0;
+      LowerTo(m, hi);
     } else if (b.baseShape == BS_Cone) {
-      fm_FlattenMesh(s, hi);
+      fm_FlattenMesh(&m, hi);
     }
-    Shift(*s, lo);
+  } else {
+    LowerTo(m, hi);
   }
-  if (b.cylinder) {
-    LowerTo(*b.cylinder, hi);
-    Shift(*b.cylinder, lo);
-  }
-  for (CHANNEL& c : b.channel) {
-    if (!c.mesh) continue;
-    LowerTo(*c.mesh, hi);
-    Shift(*c.mesh, lo);
-  }
+  Shift(m, lo);
+}
+
+void bf_LayerBox(BASE& b) {
   CVec3 mn(DBL_MAX, DBL_MAX, DBL_MAX), mx(-DBL_MAX, -DBL_MAX, -DBL_MAX);
   Widen(b.surface, mn, mx);
   Widen(b.cylinder, mn, mx);
@@ -60,4 +56,12 @@ void bf_FlatenMeshes(BASE& b, double lo, double hi) {
     b.min = mn;
     b.max = mx;
   }
+}
+
+void bf_FlatenMeshes(BASE& b, double lo, double hi) {
+  if (b.surface) bf_FlattenLayerMesh(b, *b.surface, true, lo, hi);
+  if (b.cylinder) bf_FlattenLayerMesh(b, *b.cylinder, false, lo, hi);
+  for (CHANNEL& c : b.channel)
+    if (c.mesh) bf_FlattenLayerMesh(b, *c.mesh, false, lo, hi);
+  bf_LayerBox(b);
 }

@@ -21,17 +21,6 @@
 
 namespace {
 
-// A new mesh holding a copy of src, or null when there is none. Reads only src.
-CTriangleMesh* CopyMesh(const CTriangleMesh* src) {
-  if (!src) return nullptr;
-  auto m = std::make_unique<CTriangleMesh>();
-  m->Merge(src);
-  for (int k = 0; k < 4; ++k) m->color[k] = src->color[k];
-  m->CDUpdateVertexFaceList();
-  m->CalcBounds();
-  return m.release();
-}
-
 // The meshes of a record: the surface, the cylinder and the channels'.
 constexpr size_t kMeshSlots = 2 + BASE_CHANNELS;
 CTriangleMesh* MeshAt(const BASE& b, size_t slot) {
@@ -46,9 +35,25 @@ void SetMeshAt(BASE& b, size_t slot, CTriangleMesh* m) {
     b.channel[slot - 2].mesh = m;
 }
 
-// n copies of the record, each with copies of its meshes. The meshes are copied on the
-// compensation's threads: every copy only reads its source.
-std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
+// A new mesh holding a copy of src cut to the layer [lo, hi], or null when there is none.
+// Reads only src. The cut ends with new bounds, so only the surface's cut needs them before.
+CTriangleMesh* CopyLayerMesh(const BASE& b, size_t slot, double lo, double hi) {
+  const CTriangleMesh* src = MeshAt(b, slot);
+  if (!src) return nullptr;
+  auto m = std::make_unique<CTriangleMesh>();
+  m->Merge(src);
+  for (int k = 0; k < 4; ++k) m->color[k] = src->color[k];
+  m->CDUpdateVertexFaceList();
+  const bool surface = slot == 0;
+  if (surface) m->CalcBounds();
+  bf_FlattenLayerMesh(b, *m, surface, lo, hi);
+  return m.release();
+}
+
+// A copy of the record for each layer span, with copies of its meshes cut to the span. The
+// meshes are copied and cut on the compensation's threads: every copy only reads its source.
+std::vector<BASE> LayerRecords(const BASE& b, const std::vector<std::pair<double, double>>& spans) {
+  const size_t n = spans.size();
   std::vector<BASE> out(n, b);
   for (BASE& copy : out)
     for (size_t s = 0; s < kMeshSlots; ++s) SetMeshAt(copy, s, nullptr);
@@ -59,7 +64,8 @@ std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
   auto work = [&] {
     for (size_t t; (t = next.fetch_add(1)) < tasks;) {
       try {
-        SetMeshAt(out[t / kMeshSlots], t % kMeshSlots, CopyMesh(MeshAt(b, t % kMeshSlots)));
+        const auto [lo, hi] = spans[t / kMeshSlots];
+        SetMeshAt(out[t / kMeshSlots], t % kMeshSlots, CopyLayerMesh(b, t % kMeshSlots, lo, hi));
       } catch (...) {
         const std::lock_guard<std::mutex> lock(failing);
         if (!failure) failure = std::current_exception();
@@ -73,6 +79,7 @@ std::vector<BASE> CopyRecords(const BASE& b, size_t n) {
     for (BASE& copy : out) bf_ReleaseMeshes(copy);
     std::rethrow_exception(failure);
   }
+  for (BASE& layer : out) bf_LayerBox(layer);
   return out;
 }
 
@@ -175,11 +182,8 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
   }
   const auto spans = mill_LayerSpans(zMax, T);
   r.ClearLayerBases();
-  r.layerBases = CopyRecords(b, spans.size());
-  for (size_t i = 0; i < spans.size(); ++i) {
-    r.layerThickness.push_back(spans[i].second - spans[i].first);
-    bf_FlatenMeshes(r.layerBases[i], spans[i].first, spans[i].second);
-  }
+  r.layerBases = LayerRecords(b, spans);
+  for (const auto& [lo, hi] : spans) r.layerThickness.push_back(hi - lo);
 
   // Every layer's links are checked against the same part.
   std::vector<CVec3> part;

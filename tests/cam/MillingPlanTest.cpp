@@ -336,8 +336,50 @@ TEST_F(MillPlanTest, FlattenSkipsMissingMeshes) {
 
 namespace {
 
-// The layer copies are made by several threads; whatever their number, each copy holds the
-// same meshes, mesh for mesh, as the part cut to its layer.
+// The record copied mesh by mesh as a whole and cut to [lo, hi] at once: the layer's meshes,
+// boxes and face normals must be exactly these.
+void ExpectPlainCut(const BASE& b, const BASE& layer, std::pair<double, double> span) {
+  BASE copy = b;
+  auto plain = [](const CTriangleMesh* src) -> CTriangleMesh* {
+    if (!src) return nullptr;
+    auto* m = new CTriangleMesh();
+    m->Merge(src);
+    m->CDUpdateVertexFaceList();
+    m->CalcBounds();
+    return m;
+  };
+  copy.surface = plain(b.surface);
+  copy.cylinder = plain(b.cylinder);
+  for (size_t c = 0; c < BASE_CHANNELS; ++c) copy.channel[c].mesh = plain(b.channel[c].mesh);
+  bf_FlatenMeshes(copy, span.first, span.second);
+  auto same = [](const CTriangleMesh* want, const CTriangleMesh* got, const char* what) {
+    ASSERT_EQ(want == nullptr, got == nullptr) << what;
+    if (!want) return;
+    ASSERT_EQ(want->vertices.size(), got->vertices.size()) << what;
+    for (size_t v = 0; v < want->vertices.size(); ++v)
+      ASSERT_EQ(want->vertices[v].pos, got->vertices[v].pos) << what << " vertex " << v;
+    ASSERT_EQ(want->faces.size(), got->faces.size()) << what;
+    for (size_t f = 0; f < want->faces.size(); ++f) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(want->faces[f].v[k], got->faces[f].v[k]) << what;
+      ASSERT_EQ(want->faceNormals[f], got->faceNormals[f]) << what << " normal " << f;
+    }
+    EXPECT_EQ(want->bbMin, got->bbMin) << what;
+    EXPECT_EQ(want->bbMax, got->bbMax) << what;
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(want->matrix[k], got->matrix[k]) << what;
+  };
+  same(copy.surface, layer.surface, "surface");
+  same(copy.cylinder, layer.cylinder, "cylinder");
+  for (size_t c = 0; c < BASE_CHANNELS; ++c)
+    same(copy.channel[c].mesh, layer.channel[c].mesh, "channel");
+  EXPECT_EQ(copy.min.x, layer.min.x);
+  EXPECT_EQ(copy.min.z, layer.min.z);
+  EXPECT_EQ(copy.max.y, layer.max.y);
+  EXPECT_EQ(copy.max.z, layer.max.z);
+  bf_ReleaseMeshes(copy);
+}
+
+// The layer copies are made and cut by several threads; whatever their number, each copy
+// holds the same meshes, mesh for mesh, as a plain copy of the record cut to its layer.
 TEST_F(MillPlanTest, ParallelLayerCopiesDoNotDependOnTheJobCount) {
   BASE& b = Build(BT_Junction, {90, 180, 270});
   b.blockThickness = b.max.z / 2.5;
@@ -373,6 +415,8 @@ TEST_F(MillPlanTest, ParallelLayerCopiesDoNotDependOnTheJobCount) {
         else
           EXPECT_EQ(numbers, first[j][s]) << "layer " << j << ", mesh " << s;
       }
+      if (jobs == 1)
+        ExpectPlainCut(b, r.layerBases[j], mill_LayerSpans(b.max.z, b.blockThickness)[j]);
     }
   }
   Rad_SetJobCount(0);
