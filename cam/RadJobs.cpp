@@ -14,6 +14,7 @@
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
 #include "core/FrontEnd.h"
+#include "core/Jobs.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "model/Base.h"
@@ -299,26 +300,39 @@ CTriangleMesh* bf_ConcatenateMeshes(BASE& b) {
 void bf_PartFaces(const BASE& b, std::vector<CVec3>& corners, CVec3& lo, CVec3& hi) {
   std::vector<const CTriangleMesh*> meshes{b.surface};
   for (int i = 0; i < BASE_CHANNELS; ++i) meshes.push_back(b.channel[i].mesh);
-  // Placed as joining would place them: by each mesh's matrix, then by the joined mesh's own.
-  const CTriangleMesh joined;
-  size_t faces = 0;
-  for (const CTriangleMesh* m : meshes) faces += m ? m->faces.size() : 0;
-  corners.clear();
-  corners.reserve(3 * faces);
+  // Each mesh's corners have their own place in the list: the jobs place a mesh each.
+  std::vector<size_t> first(meshes.size() + 1, 0);
+  for (size_t k = 0; k < meshes.size(); ++k)
+    first[k + 1] = first[k] + (meshes[k] ? 3 * meshes[k]->faces.size() : 0);
+  corners.resize(first.back());
+  std::vector<std::pair<CVec3, CVec3>> boxes(
+      meshes.size(),
+      {CVec3(123456789, 123456789, 123456789), CVec3(-123456789, -123456789, -123456789)});
+  const int jobs =
+      static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), meshes.size()));
+  jobs_Run(jobs, [&](int job) {
+    // Placed as joining would place them: by each mesh's matrix, then by the joined mesh's own.
+    const CTriangleMesh joined;
+    std::vector<CVec3> placed;
+    for (size_t k = static_cast<size_t>(job); k < meshes.size(); k += static_cast<size_t>(jobs)) {
+      const CTriangleMesh* m = meshes[k];
+      if (!m) continue;
+      placed.clear();
+      for (const CVertex& v : m->vertices) {
+        placed.push_back(joined.TransVertex(m->TransVertex(v.pos)));
+        vec_WidenBox(boxes[k].first, boxes[k].second, placed.back());
+      }
+      const int nv = static_cast<int>(placed.size());
+      CVec3* out = corners.data() + first[k];
+      for (const CFace3& f : m->faces)
+        for (int c = 0; c < 3; ++c) *out++ = f.v[c] >= 0 && f.v[c] < nv ? placed[f.v[c]] : CVec3();
+    }
+  });
   lo = CVec3(123456789, 123456789, 123456789);
   hi = CVec3(-123456789, -123456789, -123456789);
-  std::vector<CVec3> placed;
-  for (const CTriangleMesh* m : meshes) {
-    if (!m) continue;
-    placed.clear();
-    for (const CVertex& v : m->vertices) {
-      placed.push_back(joined.TransVertex(m->TransVertex(v.pos)));
-      vec_WidenBox(lo, hi, placed.back());
-    }
-    const int nv = static_cast<int>(placed.size());
-    for (const CFace3& f : m->faces)
-      for (int c = 0; c < 3; ++c)
-        corners.push_back(f.v[c] >= 0 && f.v[c] < nv ? placed[f.v[c]] : CVec3());
+  for (const auto& [boxLo, boxHi] : boxes) {
+    lo = CVec3(std::min(lo.x, boxLo.x), std::min(lo.y, boxLo.y), std::min(lo.z, boxLo.z));
+    hi = CVec3(std::max(hi.x, boxHi.x), std::max(hi.y, boxHi.y), std::max(hi.z, boxHi.z));
   }
 }
 
