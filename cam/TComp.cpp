@@ -19,7 +19,6 @@ namespace {
 constexpr double kZero = 0.001;  // zero test for dr, dz, normals
 constexpr double kNoContact = 50000.0;
 constexpr double kPlaneOffset = 3.14159265359;
-constexpr int kSortedCell = 11;  // smallest list worth sorting by height
 constexpr int kProgressStep = 1000;
 // Upper bound on grid cells; beyond it the cells grow (lists stay correct, only longer).
 constexpr long long kMaxCells = 1LL << 26;
@@ -401,6 +400,39 @@ ENTRY MakeEntry(const FACE& fc, int64_t index) {
   return {fc.xlo, fc.xhi, fc.ylo, fc.yhi, fc.zhi, FloatBelow(fc.zlo), static_cast<int32_t>(index)};
 }
 
+// The faces' positions ordered by their highest corner, highest first and ties in face
+// order (a face without a number for it last): one order for any number of threads, which
+// sort a part each of the small keys before the parts are merged.
+template <class ENTRIES>
+std::vector<int32_t> HighestFirst(const ENTRIES& entries) {
+  struct KEY {
+    double z;
+    int32_t face;
+  };
+  const int64_t n = static_cast<int64_t>(entries.size());
+  std::vector<KEY> keys(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) {
+    const double z = entries[k].zhi;
+    keys[k] = {z == z ? z : -std::numeric_limits<double>::infinity(), static_cast<int32_t>(k)};
+  }
+  auto before = [](const KEY& a, const KEY& b) {
+    return a.z > b.z || (a.z == b.z && a.face < b.face);
+  };
+  const int64_t parts = std::clamp<int64_t>(n / 8192, 1, g_jobs);
+  const int64_t part = (n + parts - 1) / parts;
+  jobs_Run(static_cast<int>(parts), [&](int job) {
+    const int64_t first = std::min(n, job * part), last = std::min(n, first + part);
+    std::sort(keys.begin() + first, keys.begin() + last, before);
+  });
+  for (int64_t width = part; width < n; width *= 2)
+    for (int64_t first = 0; first + width < n; first += 2 * width)
+      std::inplace_merge(keys.begin() + first, keys.begin() + first + width,
+                         keys.begin() + std::min(n, first + 2 * width), before);
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k) order[k] = keys[k].face;
+  return order;
+}
+
 bool Build(FACES&& faces, double zFloor) {
   g.faces = std::move(faces);
   g.zFloor = zFloor;
@@ -419,6 +451,7 @@ bool Build(FACES&& faces, double zFloor) {
   const long long nCells = static_cast<long long>(g.nx) * g.ny;
 
   std::vector<int32_t> ranges(4 * static_cast<size_t>(nFaces));
+  std::vector<ENTRY, NoInitAllocator<ENTRY>> entries(static_cast<size_t>(nFaces));
   const bool escaped = ForBlocks(nFaces, kProgressStep, [&](int64_t first, int64_t last) {
     for (int64_t f = first; f < last; ++f) {
       const FACE& fc = g.faces[f];
@@ -430,15 +463,19 @@ bool Build(FACES&& faces, double zFloor) {
       ranges[4 * f + 1] = i1;
       ranges[4 * f + 2] = j0;
       ranges[4 * f + 3] = j1;
+      entries[f] = MakeEntry(fc, f);
     }
   });
   if (escaped) {
     pbarStatus_Term();
     return true;
   }
-  // Each run of consecutive faces (one a thread) is counted and filled with counts of its
-  // own: a cell lists the first run's faces, then the second's, so every list holds its faces
-  // in ascending order as one thread would put them.
+  // Filled highest face first, every cell's list comes out highest first (ties in face order)
+  // without a sort of its own.
+  const std::vector<int32_t> order = HighestFirst(entries);
+  // Each run of consecutive faces in that order (one a thread) is counted and filled with
+  // counts of its own: a cell lists the first run's faces, then the second's, so every list is
+  // the same as one thread would make.
   const int64_t runs = nCells <= kMaxPartCells ? std::clamp<int64_t>(nFaces / 4096, 1, g_jobs) : 1;
   const int64_t run = std::max<int64_t>(1, (nFaces + runs - 1) / runs);  // faces a run
   auto forCells = [&ranges](int f, auto&& visit) {
@@ -452,8 +489,7 @@ bool Build(FACES&& faces, double zFloor) {
       nFaces, run,
       [&](int64_t first, int64_t last) {
         std::vector<int64_t>& count = slots[first / run];
-        for (int64_t f = first; f < last; ++f)
-          forCells(static_cast<int>(f), [&](size_t c) { ++count[c]; });
+        for (int64_t k = first; k < last; ++k) forCells(order[k], [&](size_t c) { ++count[c]; });
       },
       false);
   // The counts become each run's first slot in each cell.
@@ -472,26 +508,20 @@ bool Build(FACES&& faces, double zFloor) {
       nFaces, run,
       [&](int64_t first, int64_t last) {
         std::vector<int64_t>& fill = slots[first / run];
-        for (int64_t f = first; f < last; ++f) {
-          const ENTRY e = MakeEntry(g.faces[f], f);
-          forCells(static_cast<int>(f), [&](size_t c) { g.cellFaces[fill[c]++] = e; });
+        for (int64_t k = first; k < last; ++k) {
+          const ENTRY& e = entries[order[k]];
+          forCells(order[k], [&](size_t c) { g.cellFaces[fill[c]++] = e; });
         }
       },
       false);
   pbarStatus_Term();
   g.built = true;
 
+  // Every list is highest first: a scan may stop at the first face below the height found.
   g.cellSorted.assign(nCells, 0);
-
   pbarStatus_Init("Z Sorting search structure...", static_cast<int>(nCells));
   const bool stopped = ForBlocks(nCells, 16, [](int64_t first, int64_t last) {
-    for (int64_t c = first; c < last; ++c) {
-      const int64_t b = g.cellStart[c], e = g.cellStart[c + 1];
-      if (e - b < kSortedCell) continue;
-      std::sort(g.cellFaces.begin() + b, g.cellFaces.begin() + e,
-                [](const ENTRY& p, const ENTRY& q) { return p.zhi > q.zhi; });
-      g.cellSorted[c] = 1;
-    }
+    std::fill(g.cellSorted.begin() + first, g.cellSorted.begin() + last, 1);
   });
   pbarStatus_Term();
   return stopped;

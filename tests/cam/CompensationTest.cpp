@@ -345,8 +345,8 @@ TEST_F(Compensation, NeverBelowTheFloor) {
 }
 
 // Each cell lists exactly the faces whose XY extent overlaps the cell grown by R (open
-// intervals), in face order when small and highest first when crowded; built by one thread or
-// by several, the lists are the same, order included.
+// intervals), highest first and level ones in face order; built by one thread or by several,
+// the lists are the same, order included.
 TEST_F(Compensation, GridCellsListTheFacesInReachWhenBuiltInParallel) {
   std::vector<std::vector<int>> firstLists;
   for (const int jobs : {1, 3}) {
@@ -355,10 +355,13 @@ TEST_F(Compensation, GridCellsListTheFacesInReachWhenBuiltInParallel) {
     std::mt19937 rng(3);
     std::vector<Tri> tris;
     std::uniform_real_distribution<double> p(0.0, 40.0), s(0.0, 6.0), z(0.0, 10.0);
-    for (int i = 0; i < 9000; ++i) {
+    // Heights in half millimetres: many faces are level with others. Enough faces for the
+    // threads to share the ordering and the filling.
+    auto level = [&] { return std::round(2.0 * z(rng)) / 2.0; };
+    for (int i = 0; i < 30000; ++i) {
       const double x = p(rng), y = p(rng);
       tris.push_back(
-          {CVec3(x, y, z(rng)), CVec3(x + s(rng), y, z(rng)), CVec3(x, y + s(rng), z(rng))});
+          {CVec3(x, y, level()), CVec3(x + s(rng), y, level()), CVec3(x, y + s(rng), level())});
     }
     Build(tdef_BallEnd(2.0, 0.0, 0.05), tris, 0.0);
     const TCOMP_GRID_INFO g = TComp_srfGridInfo();
@@ -380,15 +383,17 @@ TEST_F(Compensation, GridCellsListTheFacesInReachWhenBuiltInParallel) {
           if (gx && lx2 && gy && ly2) want.push_back(f);
         }
         std::vector<int> got = TComp_srfCellFaces(i, j);
-        if (want.size() >= 11) {
-          auto top = [&](int f) { return std::max({tris[f][0].z, tris[f][1].z, tris[f][2].z}); };
-          for (size_t k = 1; k < got.size(); ++k) EXPECT_GE(top(got[k - 1]), top(got[k]));
+        auto top = [&](int f) { return std::max({tris[f][0].z, tris[f][1].z, tris[f][2].z}); };
+        for (size_t k = 1; k < got.size(); ++k) {
+          const double above = top(got[k - 1]), below = top(got[k]);
+          EXPECT_TRUE(above > below || (above == below && got[k - 1] < got[k]))
+              << i << ", " << j << " at " << k;
         }
         if (jobs == 1)
           firstLists.push_back(got);
         else
           EXPECT_EQ(got, firstLists[static_cast<size_t>(i) * g.ny + j]) << i << ", " << j;
-        if (want.size() >= 11) std::sort(got.begin(), got.end());
+        std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << i << ", " << j;
       }
   }
