@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cam/TCompBall.h"
 #include "core/FrontEnd.h"
 #include "core/Jobs.h"
@@ -42,18 +46,44 @@ struct alignas(64) FACE {
   double cphi, sphi;  // direction of the vertical plane through the steepest descent
 };
 
-// A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
-// runs through contiguous memory.
-struct ENTRY {
-  double xlo, xhi, ylo, yhi, zhi;
-  float zlo;  // rounded down: a float keeps the entry at 48 bytes
-  int32_t face;
-};
-
 float FloatBelow(double v) {
   float f = static_cast<float>(v);
   if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
   return f;
+}
+
+float FloatAbove(double v) { return -FloatBelow(-v); }
+
+// A face in a cell's list, with a copy of what the scan of the cell reads, so that the scan
+// runs through contiguous memory (32 bytes). The XY box is kept as floats rounded outwards,
+// the upper ends negated: one four-wide "less than" against a window tells whether the box
+// may reach into it, and lets through every face the exact box would.
+struct ENTRY {
+  double zhi;
+  float box[4];  // xlo, -xhi, ylo, -yhi
+  float zlo;     // rounded down
+  int32_t face;
+  double xlo() const { return box[0]; }
+  double xhi() const { return -static_cast<double>(box[1]); }
+  double ylo() const { return box[2]; }
+  double yhi() const { return -static_cast<double>(box[3]); }
+};
+
+// The window x in (xlo, xhi), y in (ylo, yhi) as an entry's box is tested against it.
+struct WINDOW {
+  float v[4];  // xhi, -xlo, yhi, -ylo, rounded outwards
+};
+
+WINDOW Window(double xlo, double xhi, double ylo, double yhi) {
+  return {{FloatAbove(xhi), FloatAbove(-xlo), FloatAbove(yhi), FloatAbove(-ylo)}};
+}
+
+bool Overlaps(const ENTRY& e, const WINDOW& w) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(e.box), _mm_loadu_ps(w.v))) == 0xF;
+#else
+  return e.box[0] < w.v[0] && e.box[1] < w.v[1] && e.box[2] < w.v[2] && e.box[3] < w.v[3];
+#endif
 }
 
 // Leaves new elements of a resized vector unwritten, for vectors whose every element is
@@ -397,7 +427,10 @@ int GridCount(double extent) {
 }
 
 ENTRY MakeEntry(const FACE& fc, int64_t index) {
-  return {fc.xlo, fc.xhi, fc.ylo, fc.yhi, fc.zhi, FloatBelow(fc.zlo), static_cast<int32_t>(index)};
+  return {fc.zhi,
+          {FloatBelow(fc.xlo), FloatBelow(-fc.xhi), FloatBelow(fc.ylo), FloatBelow(-fc.yhi)},
+          FloatBelow(fc.zlo),
+          static_cast<int32_t>(index)};
 }
 
 // The faces' positions ordered by their highest corner, highest first and ties in face
@@ -662,15 +695,16 @@ double CompBall(const DCRV3& p) {
   // The same order and the same kinds of bounds as for a profile, with the ball's own
   // heights: the highest corner less the ball at the face's distance, and the ball resting on
   // the face's plane.
+  const WINDOW reach = Window(p.x - R, p.x + R, p.y - R, p.y + R);
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
     const ENTRY& f = g.cellFaces[k];
     if (!(f.zhi > h)) {
       if (sorted) break;
       continue;
     }
-    if (!(f.xhi > p.x - R && f.xlo < p.x + R && f.yhi > p.y - R && f.ylo < p.y + R)) continue;
-    const double ex = std::max(std::max(f.xlo - p.x, p.x - f.xhi), 0.0);
-    const double ey = std::max(std::max(f.ylo - p.y, p.y - f.yhi), 0.0);
+    if (!Overlaps(f, reach)) continue;
+    const double ex = std::max(std::max(f.xlo() - p.x, p.x - f.xhi()), 0.0);
+    const double ey = std::max(std::max(f.ylo() - p.y, p.y - f.yhi()), 0.0);
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R2) continue;
     // The highest corner less the ball at the face's distance, zhi - (R - sqrt(R² - d²)),
@@ -704,15 +738,16 @@ double TComp_srfComp(const DCRV3& p) {
   // Faces are taken in list order (highest first in crowded cells) and skipped when an upper
   // bound of what they can give does not beat the height found so far: the highest corner
   // less the profile at the face's distance, and the drop onto the face's plane.
+  const WINDOW reach = Window(P.x - R, P.x + R, P.y - R, P.y + R);
   for (int64_t k = g.cellStart[c], e = g.cellStart[c + 1]; k < e; ++k) {
     const ENTRY& f = g.cellFaces[k];
     if (!(f.zhi > h)) {
       if (sorted) break;  // highest first: nothing further can raise h
       continue;
     }
-    if (!(f.xhi > P.x - R && f.xlo < P.x + R && f.yhi > P.y - R && f.ylo < P.y + R)) continue;
-    const double ex = std::max(std::max(f.xlo - P.x, P.x - f.xhi), 0.0);
-    const double ey = std::max(std::max(f.ylo - P.y, P.y - f.yhi), 0.0);
+    if (!Overlaps(f, reach)) continue;
+    const double ex = std::max(std::max(f.xlo() - P.x, P.x - f.xhi()), 0.0);
+    const double ey = std::max(std::max(f.ylo() - P.y, P.y - f.yhi()), 0.0);
     const double d2 = ex * ex + ey * ey;
     if (d2 >= R * R) continue;  // nothing of the face is in reach
     if (d2 > 0.0 && !(f.zhi - ProfileHeight(std::sqrt(d2)) + 1e-9 > h)) continue;
@@ -751,6 +786,7 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
   const double xlo = std::min(m0.x, m1.x) - lim, xhi = std::max(m0.x, m1.x) + lim;
   const double ylo = std::min(m0.y, m1.y) - lim, yhi = std::max(m0.y, m1.y) + lim;
   const double zlo = std::min(m0.z, m1.z) - lim, zhi = std::max(m0.z, m1.z) + lim;
+  const WINDOW near = Window(xlo, xhi, ylo, yhi);
   // Every face within reach of a point of the middle is listed in that point's cell; the
   // middle crosses the cells between the cells of its ends.
   const size_t cA = CellOf(m0.x, m0.y), cB = CellOf(m1.x, m1.y);
@@ -768,7 +804,7 @@ bool TComp_srfSweepClear(const CVec3& tipFrom, const CVec3& tipTo, double tol) {
           if (sorted) break;
           continue;
         }
-        if (!(f.xhi > xlo && f.xlo < xhi && f.yhi > ylo && f.ylo < yhi && f.zlo < zhi)) continue;
+        if (!Overlaps(f, near) || !(f.zlo < zhi)) continue;
         const FACE& pl = g.faces[f.face];
         // The middle passes the sphere round the face farther than the limit.
         {

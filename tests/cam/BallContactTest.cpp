@@ -266,6 +266,26 @@ TEST_F(BallContact, SweepCheckAgreesWithAWalkAlongTheMove) {
   EXPECT_GT(gouge, 5);
 }
 
+// A face at the very edge of the ball's reach still counts: the grid's boxes are kept in
+// floats, which must never round a face out of reach.
+TEST_F(BallContact, AFaceAtTheEdgeOfReachIsFound) {
+  const double f = 5.0;
+  for (const double px : {0.1, 33.3, -7.77, 1234.567})
+    for (const double gap : {1e-5, 1e-7, 1e-9}) {
+      // A small upright face whose nearest corner lies f - gap from (px, 0.3) in X.
+      const double x0 = px + f - gap;
+      const Tri t = {CVec3(x0, 0.3, 2.0), CVec3(x0 + 1.0, 0.3, 1.0), CVec3(x0 + 1.0, 1.3, 1.0)};
+      // A face far off answers the query before, so that the scan, not the memory of the
+      // last face that decided, must find the face in reach.
+      const Tri far = {CVec3(px - 40, 0, 0), CVec3(px - 30, 0, 0), CVec3(px - 30, 10, 0)};
+      Build(f, 0.0, Corners({t, far}), -50.0);
+      ASSERT_NEAR(Query(px - 31, 1), 0.0, 1e-9);
+      const double d = x0 - px;  // as the double arithmetic has it
+      const double want = 2.0 + std::sqrt(f * f - d * d) - f;
+      EXPECT_NEAR(Query(px, 0.3), want, 1e-9) << px << " gap " << gap;
+    }
+}
+
 // The worst a short move can do: pass over a spike that both ends rest on. Halfway the ball
 // centre is sqrt(R² - L²/4) from the tip, so the move cuts deeper than tol exactly when it
 // is longer than 2 sqrt(R² - (R - tol)²).
