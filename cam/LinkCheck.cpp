@@ -9,6 +9,7 @@
 #include "cam/RadJobs.h"
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
+#include "core/Jobs.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::vector<CVec3> PieceEnds(const std::vector<DCRV3>& path) {
 }  // namespace
 
 std::vector<CVec3> link_FacesNearEnds(const std::vector<CVec3>& corners,
-                                      const std::vector<CVec3>& ends, double reach) {
+                                      const std::vector<CVec3>& ends, double reach, int jobs) {
   std::vector<CVec3> out;
   if (ends.empty() || !(reach >= 0.0) || !std::isfinite(reach)) return out;
   // The ends in buckets of a grid of square cells at least `reach` wide.
@@ -66,32 +67,44 @@ std::vector<CVec3> link_FacesNearEnds(const std::vector<CVec3>& corners,
     for (const CVec3& e : ends) sorted[fill[column(e.x) * ny + row(e.y)]++] = e;
   }
   // A face is kept when its box comes within reach of an end, a little generously so that
-  // rounding never drops one.
+  // rounding never drops one. The jobs take a run of faces each; the runs are joined in order.
   const double r = reach * (1.0 + 1e-9) + 1e-9;
-  for (size_t k = 0; k + 2 < corners.size(); k += 3) {
-    const CVec3 &a = corners[k], &b = corners[k + 1], &c = corners[k + 2];
-    const double xlo = std::min({a.x, b.x, c.x}), xhi = std::max({a.x, b.x, c.x});
-    const double ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
-    const int64_t i0 = std::max<int64_t>(column(xlo - r), 0);
-    const int64_t i1 = std::min<int64_t>(column(xhi + r), nx - 1);
-    const int64_t j0 = std::max<int64_t>(row(ylo - r), 0);
-    const int64_t j1 = std::min<int64_t>(row(yhi + r), ny - 1);
-    bool near = !(xlo <= xhi && ylo <= yhi);  // a face with a corner that is not a number
-    for (int64_t i = i0; i <= i1 && !near; ++i)
-      for (int64_t j = j0; j <= j1 && !near; ++j)
-        for (int64_t e = start[i * ny + j]; e < start[i * ny + j + 1]; ++e) {
-          const double ex = std::max({xlo - sorted[e].x, sorted[e].x - xhi, 0.0});
-          const double ey = std::max({ylo - sorted[e].y, sorted[e].y - yhi, 0.0});
-          if (ex * ex + ey * ey <= r * r) {
-            near = true;
-            break;
+  const size_t faces = corners.size() / 3;
+  const int runs = static_cast<int>(std::clamp<size_t>(faces / 1024, 1, std::max(jobs, 1)));
+  std::vector<std::vector<CVec3>> kept(static_cast<size_t>(runs));
+  jobs_Run(runs, [&](int run) {
+    std::vector<CVec3>& keep = kept[static_cast<size_t>(run)];
+    const size_t first = faces * static_cast<size_t>(run) / static_cast<size_t>(runs);
+    const size_t last = faces * static_cast<size_t>(run + 1) / static_cast<size_t>(runs);
+    for (size_t k = 3 * first; k < 3 * last; k += 3) {
+      const CVec3 &a = corners[k], &b = corners[k + 1], &c = corners[k + 2];
+      const double xlo = std::min({a.x, b.x, c.x}), xhi = std::max({a.x, b.x, c.x});
+      const double ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
+      const int64_t i0 = std::max<int64_t>(column(xlo - r), 0);
+      const int64_t i1 = std::min<int64_t>(column(xhi + r), nx - 1);
+      const int64_t j0 = std::max<int64_t>(row(ylo - r), 0);
+      const int64_t j1 = std::min<int64_t>(row(yhi + r), ny - 1);
+      bool near = !(xlo <= xhi && ylo <= yhi);  // a face with a corner that is not a number
+      for (int64_t i = i0; i <= i1 && !near; ++i)
+        for (int64_t j = j0; j <= j1 && !near; ++j)
+          for (int64_t e = start[i * ny + j]; e < start[i * ny + j + 1]; ++e) {
+            const double ex = std::max({xlo - sorted[e].x, sorted[e].x - xhi, 0.0});
+            const double ey = std::max({ylo - sorted[e].y, sorted[e].y - yhi, 0.0});
+            if (ex * ex + ey * ey <= r * r) {
+              near = true;
+              break;
+            }
           }
-        }
-    if (!near) continue;
-    out.push_back(a);
-    out.push_back(b);
-    out.push_back(c);
-  }
+      if (!near) continue;
+      keep.push_back(a);
+      keep.push_back(b);
+      keep.push_back(c);
+    }
+  });
+  size_t total = 0;
+  for (const std::vector<CVec3>& keep : kept) total += keep.size();
+  out.reserve(total);
+  for (const std::vector<CVec3>& keep : kept) out.insert(out.end(), keep.begin(), keep.end());
   return out;
 }
 
@@ -134,8 +147,8 @@ LinkCheck::LinkCheck(const std::vector<CVec3>& part, double lo, double hi,
   TComp_srfSetJobs(Rad_JobCount());
   // A link runs from the end of one piece to the end of another, shorter than `longest`: a
   // face the ball on it comes within its radius of lies within radius + longest of that end.
-  std::vector<CVec3> corners =
-      link_FacesInSlab(link_FacesNearEnds(part, PieceEnds(path), radius + longest), lo, hi);
+  std::vector<CVec3> corners = link_FacesInSlab(
+      link_FacesNearEnds(part, PieceEnds(path), radius + longest, Rad_JobCount()), lo, hi);
   // An ESC while the check is built leaves no way to check: no links then.
   usable_ = !TComp_srfBuildSearchStructure(std::move(corners), 0.0);
 }

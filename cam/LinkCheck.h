@@ -7,10 +7,11 @@
 #include "geometry/Crv.h"
 #include "geometry/Vec.h"
 
-// The faces (three corners each) that lie within `reach` in XY of at least one of `ends`:
-// every face nearer than that to an end is kept; some farther ones may be kept too.
+// The faces (three corners each) that lie within `reach` in XY of at least one of `ends`, in
+// their order: every face nearer than that to an end is kept; some farther ones may be kept
+// too. Up to `jobs` threads look at the faces; the answer is the same for any number.
 std::vector<CVec3> link_FacesNearEnds(const std::vector<CVec3>& corners,
-                                      const std::vector<CVec3>& ends, double reach);
+                                      const std::vector<CVec3>& ends, double reach, int jobs = 1);
 
 // The faces within [lo, hi] of the part's faces: what one block holds of the part.
 std::vector<CVec3> link_FacesInSlab(const std::vector<CVec3>& corners, double lo, double hi);

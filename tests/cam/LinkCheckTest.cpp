@@ -33,8 +33,9 @@ bool SameFace(const std::vector<CVec3>& v, size_t k, const std::vector<CVec3>& w
 
 }  // namespace
 
-// Every face within reach of an end is kept, in the order given; the table runs from a reach
-// far below the spacing of the ends to one that covers the whole scene.
+// Every face within reach of an end is kept, in the order given, by one thread or by several;
+// the table runs from a reach far below the spacing of the ends to one that covers the whole
+// scene.
 TEST(LinkCheckFaces, EveryFaceWithinReachOfAnEndIsKept) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> pos(-200.0, 200.0), small(-6.0, 6.0), z(0.0, 80.0);
@@ -47,6 +48,10 @@ TEST(LinkCheckFaces, EveryFaceWithinReachOfAnEndIsKept) {
     for (int e = 0; e < 40; ++e) ends.emplace_back(pos(rng), pos(rng), z(rng));
     const std::vector<CVec3> kept = link_FacesNearEnds(corners, ends, reach);
     ASSERT_EQ(kept.size() % 3, 0u);
+    const std::vector<CVec3> shared = link_FacesNearEnds(corners, ends, reach, 3);
+    ASSERT_EQ(shared.size(), kept.size()) << "reach " << reach << " by three threads";
+    for (size_t k = 0; k < kept.size(); k += 3)
+      ASSERT_TRUE(SameFace(kept, k, shared, k)) << "reach " << reach << " by three threads";
     size_t m = 0, within = 0;
     for (size_t k = 0; k < corners.size(); k += 3) {
       const bool taken = m < kept.size() && SameFace(corners, k, kept, m);
