@@ -35,8 +35,9 @@ void SetMeshAt(BASE& b, size_t slot, CTriangleMesh* m) {
     b.channel[slot - 2].mesh = m;
 }
 
-// A new mesh holding a copy of src cut to the layer [lo, hi], or null when there is none.
-// Reads only src. The cut ends with new bounds, so only the surface's cut needs them before.
+// A new mesh holding a copy of src, or null when there is none; the cylinder and the channels
+// cut to the layer [lo, hi] as well. Reads only src. The cut ends with new bounds, so only
+// the surface, cut later, needs them now.
 CTriangleMesh* CopyLayerMesh(const BASE& b, size_t slot, double lo, double hi) {
   const CTriangleMesh* src = MeshAt(b, slot);
   if (!src) return nullptr;
@@ -44,14 +45,17 @@ CTriangleMesh* CopyLayerMesh(const BASE& b, size_t slot, double lo, double hi) {
   m->Merge(src);
   for (int k = 0; k < 4; ++k) m->color[k] = src->color[k];
   m->CDUpdateVertexFaceList();
-  const bool surface = slot == 0;
-  if (surface) m->CalcBounds();
-  bf_FlattenLayerMesh(b, *m, surface, lo, hi);
+  if (slot == 0)
+    m->CalcBounds();
+  else
+    bf_FlattenLayerMesh(b, *m, false, lo, hi);
   return m.release();
 }
 
 // A copy of the record for each layer span, with copies of its meshes cut to the span. The
-// meshes are copied and cut on the compensation's threads: every copy only reads its source.
+// meshes are copied, and the cylinder and the channels cut, on the compensation's threads:
+// every copy only reads its source. The surface is cut on this thread, as the cut of a cone
+// triangulates anew and shows its progress.
 std::vector<BASE> LayerRecords(const BASE& b, const std::vector<std::pair<double, double>>& spans) {
   const size_t n = spans.size();
   std::vector<BASE> out(n, b);
@@ -79,7 +83,11 @@ std::vector<BASE> LayerRecords(const BASE& b, const std::vector<std::pair<double
     for (BASE& copy : out) bf_ReleaseMeshes(copy);
     std::rethrow_exception(failure);
   }
-  for (BASE& layer : out) bf_LayerBox(layer);
+  for (size_t i = 0; i < n; ++i) {
+    if (out[i].surface)
+      bf_FlattenLayerMesh(b, *out[i].surface, true, spans[i].first, spans[i].second);
+    bf_LayerBox(out[i]);
+  }
   return out;
 }
 
