@@ -506,47 +506,19 @@ bool Build(FACES&& faces, double zFloor) {
   // Filled highest face first, every cell's list comes out highest first (ties in face order)
   // without a sort of its own.
   const std::vector<int32_t> order = HighestFirst(entries);
-  // Each run of consecutive faces in that order (one a thread) is counted and filled with
-  // counts of its own: a cell lists the first run's faces, then the second's, so every list is
-  // the same as one thread would make.
-  const int64_t runs = nCells <= kMaxPartCells ? std::clamp<int64_t>(nFaces / 4096, 1, g_jobs) : 1;
-  const int64_t run = std::max<int64_t>(1, (nFaces + runs - 1) / runs);  // faces a run
-  auto forCells = [&ranges](int f, auto&& visit) {
-    for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
-      for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
-        visit(static_cast<size_t>(i) * g.ny + j);
-  };
-  std::vector<std::vector<int64_t>> slots(static_cast<size_t>(runs),
-                                          std::vector<int64_t>(static_cast<size_t>(nCells), 0));
-  ForBlocks(
-      nFaces, run,
-      [&](int64_t first, int64_t last) {
-        std::vector<int64_t>& count = slots[first / run];
-        for (int64_t k = first; k < last; ++k) forCells(order[k], [&](size_t c) { ++count[c]; });
+  // Filled by runs of consecutive faces in that order, one a thread; the lists are the same
+  // as one thread would make.
+  const int runs =
+      nCells <= kMaxPartCells ? static_cast<int>(std::clamp<int64_t>(nFaces / 4096, 1, g_jobs)) : 1;
+  jobs_FillBuckets(
+      runs, static_cast<size_t>(nFaces), static_cast<size_t>(nCells),
+      [&](size_t k, auto&& visit) {
+        const int f = order[k];
+        for (int i = ranges[4 * f]; i <= ranges[4 * f + 1]; ++i)
+          for (int j = ranges[4 * f + 2]; j <= ranges[4 * f + 3]; ++j)
+            visit(static_cast<size_t>(i) * g.ny + j);
       },
-      false);
-  // The counts become each run's first slot in each cell.
-  g.cellStart.assign(static_cast<size_t>(nCells) + 1, 0);
-  for (long long c = 0; c < nCells; ++c) {
-    int64_t at = g.cellStart[c];
-    for (std::vector<int64_t>& part : slots) {
-      const int64_t n = part[c];
-      part[c] = at;
-      at += n;
-    }
-    g.cellStart[c + 1] = at;
-  }
-  g.cellFaces.resize(static_cast<size_t>(g.cellStart[nCells]));
-  ForBlocks(
-      nFaces, run,
-      [&](int64_t first, int64_t last) {
-        std::vector<int64_t>& fill = slots[first / run];
-        for (int64_t k = first; k < last; ++k) {
-          const ENTRY& e = entries[order[k]];
-          forCells(order[k], [&](size_t c) { g.cellFaces[fill[c]++] = e; });
-        }
-      },
-      false);
+      [&](size_t k) { return entries[order[k]]; }, g.cellStart, g.cellFaces);
   pbarStatus_Term();
   g.built = true;
 

@@ -2,8 +2,11 @@
 // One piece of work on several threads: job k of `jobs` runs on a thread of its own, job 0 on
 // the caller's. A thread the system refuses leaves its job to the caller, so every job runs
 // exactly once.
+#include <algorithm>
+#include <cstddef>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 template <class F>
@@ -19,4 +22,46 @@ void jobs_Run(int jobs, F&& f) {
   }
   f(0);
   for (int j = started; j < jobs; ++j) f(j);
+}
+
+// Lists the items 0 .. n-1 in `buckets` buckets by `runs` jobs: cells(k, visit) calls
+// visit(bucket) for every bucket of item k, and the bucket then holds value(k). Each run of
+// consecutive items is counted and filled with counts of its own, a bucket listing the first
+// run's items, then the second's: every bucket holds its items in ascending order, as one
+// thread would put them. start receives the buckets' offsets into items (buckets + 1).
+template <class Offset, class Items, class Cells, class Value>
+void jobs_FillBuckets(int runs, size_t n, size_t buckets, const Cells& cells, const Value& value,
+                      std::vector<Offset>& start, Items& items) {
+  runs = std::max(1, runs);
+  auto span = [&](int r) {
+    return std::pair(n * static_cast<size_t>(r) / static_cast<size_t>(runs),
+                     n * static_cast<size_t>(r + 1) / static_cast<size_t>(runs));
+  };
+  std::vector<std::vector<Offset>> slots(static_cast<size_t>(runs),
+                                         std::vector<Offset>(buckets, 0));
+  jobs_Run(runs, [&](int r) {
+    std::vector<Offset>& count = slots[static_cast<size_t>(r)];
+    const auto [first, last] = span(r);
+    for (size_t k = first; k < last; ++k) cells(k, [&](size_t c) { ++count[c]; });
+  });
+  // The counts become each run's first slot in each bucket.
+  start.assign(buckets + 1, 0);
+  for (size_t c = 0; c < buckets; ++c) {
+    Offset at = start[c];
+    for (std::vector<Offset>& part : slots) {
+      const Offset m = part[c];
+      part[c] = at;
+      at += m;
+    }
+    start[c + 1] = at;
+  }
+  items.resize(static_cast<size_t>(start[buckets]));
+  jobs_Run(runs, [&](int r) {
+    std::vector<Offset>& fill = slots[static_cast<size_t>(r)];
+    const auto [first, last] = span(r);
+    for (size_t k = first; k < last; ++k) {
+      const auto v = value(k);
+      cells(k, [&](size_t c) { items[static_cast<size_t>(fill[c]++)] = v; });
+    }
+  });
 }

@@ -127,32 +127,12 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize,
       for (int j = c0[1]; j <= c1[1]; ++j)
         for (int k = c0[2]; k <= c1[2]; ++k) f((static_cast<size_t>(i) * n_[1] + j) * n_[2] + k);
   };
-  // Each run of triangles is counted and filled with counts of its own: a cell lists the first
-  // run's triangles, then the second's, in ascending order as one thread would put them.
-  const int runs = cells <= kMaxRunCells ? jobs : 1;
-  std::vector<std::vector<uint32_t>> slots(runs, std::vector<uint32_t>(cells, 0));
-  jobs_Run(runs, [&](int r) {
-    const auto [first, last] = run(r, runs);
-    std::vector<uint32_t>& count = slots[r];
-    for (size_t k = first; k < last; ++k) forCells(tris_[k], [&](size_t c) { ++count[c]; });
-  });
-  start_.assign(cells + 1, 0);
-  for (size_t c = 0; c < cells; ++c) {
-    uint32_t at = start_[c];
-    for (std::vector<uint32_t>& part : slots) {
-      const uint32_t n = part[c];
-      part[c] = at;
-      at += n;
-    }
-    start_[c + 1] = at;
-  }
-  items_.resize(start_[cells]);
-  jobs_Run(runs, [&](int r) {
-    const auto [first, last] = run(r, runs);
-    std::vector<uint32_t>& fill = slots[r];
-    for (size_t k = first; k < last; ++k)
-      forCells(tris_[k], [&](size_t c) { items_[fill[c]++] = static_cast<uint32_t>(k); });
-  });
+  // Filled by runs of triangles, one a thread: a cell lists its triangles in ascending order,
+  // as one thread would.
+  jobs_FillBuckets(
+      cells <= kMaxRunCells ? jobs : 1, nt, cells,
+      [&](size_t k, auto&& visit) { forCells(tris_[k], visit); },
+      [](size_t k) { return static_cast<uint32_t>(k); }, start_, items_);
 }
 
 int CPartDistance::Cell(double v, int axis) const {
