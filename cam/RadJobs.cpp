@@ -1,6 +1,7 @@
 #include "cam/RadJobs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -298,34 +299,61 @@ CTriangleMesh* bf_ConcatenateMeshes(BASE& b) {
 }
 
 void bf_PartFaces(const BASE& b, std::vector<CVec3>& corners, CVec3& lo, CVec3& hi) {
-  std::vector<const CTriangleMesh*> meshes{b.surface};
-  for (int i = 0; i < BASE_CHANNELS; ++i) meshes.push_back(b.channel[i].mesh);
-  // Each mesh's corners have their own place in the list: the jobs place a mesh each.
-  std::vector<size_t> first(meshes.size() + 1, 0);
-  for (size_t k = 0; k < meshes.size(); ++k)
-    first[k + 1] = first[k] + (meshes[k] ? 3 * meshes[k]->faces.size() : 0);
-  corners.resize(first.back());
+  std::vector<const CTriangleMesh*> meshes;
+  if (b.surface) meshes.push_back(b.surface);
+  for (int i = 0; i < BASE_CHANNELS; ++i)
+    if (b.channel[i].mesh) meshes.push_back(b.channel[i].mesh);
+  // Every mesh's corners have their own place in the list, and the work is cut into equal
+  // blocks across the meshes: the surface alone may outweigh the channels together. The box
+  // holds every vertex, used by a face or not.
+  const size_t n = meshes.size();
+  std::vector<size_t> firstVertex(n + 1, 0), firstCorner(n + 1, 0);
+  for (size_t k = 0; k < n; ++k) {
+    firstVertex[k + 1] = firstVertex[k] + meshes[k]->vertices.size();
+    firstCorner[k + 1] = firstCorner[k] + 3 * meshes[k]->faces.size();
+  }
+  corners.resize(firstCorner.back());
+  constexpr size_t kBlock = 3 * 4096;
+  const size_t blocks = (std::max(firstVertex.back(), firstCorner.back()) + kBlock - 1) / kBlock;
   std::vector<std::pair<CVec3, CVec3>> boxes(
-      meshes.size(),
-      {CVec3(123456789, 123456789, 123456789), CVec3(-123456789, -123456789, -123456789)});
+      blocks, {CVec3(123456789, 123456789, 123456789), CVec3(-123456789, -123456789, -123456789)});
+  // Calls work(k, from, to) for the parts of the item range [first, last) that fall in mesh k.
+  auto perMesh = [&](const std::vector<size_t>& start, size_t first, size_t last, auto&& work) {
+    first = std::min(first, start.back());
+    last = std::min(last, start.back());
+    size_t k =
+        static_cast<size_t>(std::upper_bound(start.begin(), start.end(), first) - start.begin()) -
+        1;
+    for (; first < last; ++k) {
+      const size_t to = std::min(last, start[k + 1]);
+      if (to > first) work(k, first - start[k], to - start[k]);
+      first = to;
+    }
+  };
+  // Placed as joining would place them: by each mesh's matrix, then by the joined mesh's own.
+  const CTriangleMesh joined;
+  std::atomic<size_t> next{0};
   const int jobs =
-      static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), meshes.size()));
-  jobs_Run(jobs, [&](int job) {
-    // Placed as joining would place them: by each mesh's matrix, then by the joined mesh's own.
-    const CTriangleMesh joined;
-    std::vector<CVec3> placed;
-    for (size_t k = static_cast<size_t>(job); k < meshes.size(); k += static_cast<size_t>(jobs)) {
-      const CTriangleMesh* m = meshes[k];
-      if (!m) continue;
-      placed.clear();
-      for (const CVertex& v : m->vertices) {
-        placed.push_back(joined.TransVertex(m->TransVertex(v.pos)));
-        vec_WidenBox(boxes[k].first, boxes[k].second, placed.back());
-      }
-      const int nv = static_cast<int>(placed.size());
-      CVec3* out = corners.data() + first[k];
-      for (const CFace3& f : m->faces)
-        for (int c = 0; c < 3; ++c) *out++ = f.v[c] >= 0 && f.v[c] < nv ? placed[f.v[c]] : CVec3();
+      static_cast<int>(std::clamp<size_t>(blocks, 1, static_cast<size_t>(Rad_JobCount())));
+  jobs_Run(jobs, [&](int) {
+    for (size_t blk; (blk = next.fetch_add(1)) < blocks;) {
+      const size_t first = blk * kBlock, last = first + kBlock;
+      auto& [boxLo, boxHi] = boxes[blk];
+      perMesh(firstVertex, first, last, [&](size_t k, size_t from, size_t to) {
+        const CTriangleMesh* m = meshes[k];
+        for (size_t v = from; v < to; ++v)
+          vec_WidenBox(boxLo, boxHi, joined.TransVertex(m->TransVertex(m->vertices[v].pos)));
+      });
+      perMesh(firstCorner, first, last, [&](size_t k, size_t from, size_t to) {
+        const CTriangleMesh* m = meshes[k];
+        const int nv = static_cast<int>(m->vertices.size());
+        CVec3* out = corners.data() + firstCorner[k];
+        for (size_t c = from; c < to; ++c) {
+          const int v = m->faces[c / 3].v[c % 3];
+          out[c] =
+              v >= 0 && v < nv ? joined.TransVertex(m->TransVertex(m->vertices[v].pos)) : CVec3();
+        }
+      });
     }
   });
   lo = CVec3(123456789, 123456789, 123456789);

@@ -548,4 +548,51 @@ TEST_F(RadJobs, ConcatenatedMeshesHoldSurfaceAndChannelsButNotTheWall) {
   EXPECT_TRUE(hi.x == joined->bbMax.x && hi.y == joined->bbMax.y && hi.z == joined->bbMax.z);
 }
 
+// Large meshes are placed in blocks that run across the meshes' borders; a vertex no face uses
+// still widens the box.
+TEST_F(RadJobs, PartFacesOfLargeMeshesAreTheJoinedMeshsForAnyJobCount) {
+  auto b = std::make_unique<BASE>();
+  std::vector<std::unique_ptr<CTriangleMesh>> meshes;
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  for (int m = 0; m < 4; ++m) {
+    auto mesh = std::make_unique<CTriangleMesh>();
+    const int faces = m == 0 ? 20000 : 2500 + 3000 * m;
+    for (int v = 0; v < faces + 2; ++v)
+      mesh->InsertVertex(100.0 * next(), 100.0 * next(), 10.0 * next());
+    for (int f = 0; f < faces; ++f) mesh->faces.push_back(CFace3(f, f + 2, f + 1, 0));
+    mesh->Move(CVec3(3.0 * m, -2.0 * m, 0.5));
+    mesh->Rotate(CVec3(0.0, 0.0, 11.0 * m));
+    meshes.push_back(std::move(mesh));
+  }
+  meshes[2]->InsertVertex(500.0, -400.0, 60.0);  // used by no face
+  b->surface = meshes[0].get();
+  b->channel[1].mesh = meshes[1].get();
+  b->channel[4].mesh = meshes[2].get();
+  b->channel[7].mesh = meshes[3].get();
+  std::unique_ptr<CTriangleMesh> joined(bf_ConcatenateMeshes(*b));
+  joined->ApplyTransformation();
+  for (int jobs : {1, 3}) {
+    Rad_SetJobCount(jobs);
+    std::vector<CVec3> corners;
+    CVec3 lo, hi;
+    bf_PartFaces(*b, corners, lo, hi);
+    ASSERT_EQ(corners.size(), 3u * joined->faces.size());
+    size_t wrong = 0;
+    for (size_t f = 0; f < joined->faces.size(); ++f)
+      for (int c = 0; c < 3; ++c) {
+        const CVec3& want = joined->vertices[joined->faces[f].v[c]].pos;
+        const CVec3& got = corners[3 * f + c];
+        wrong += !(got.x == want.x && got.y == want.y && got.z == want.z);
+      }
+    EXPECT_EQ(wrong, 0u) << jobs;
+    EXPECT_TRUE(lo.x == joined->bbMin.x && lo.y == joined->bbMin.y && lo.z == joined->bbMin.z);
+    EXPECT_TRUE(hi.x == joined->bbMax.x && hi.y == joined->bbMax.y && hi.z == joined->bbMax.z);
+    EXPECT_GT(hi.x, 400.0);
+  }
+}
+
 }  // namespace
