@@ -15,6 +15,7 @@
 #include "cam/TComp.h"
 #include "cam/ToolDef.h"
 #include "core/FrontEnd.h"
+#include "core/JobThread.h"
 #include "core/Jobs.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
@@ -24,7 +25,7 @@ namespace {
 
 std::unique_ptr<RadJob[]> radJobs;
 int radJobCount = 0;
-std::vector<std::thread> radThreads;
+std::vector<JobThread> radThreads;
 std::unique_ptr<RadPipeline> radPipe;
 std::string radTitle;
 TOOLDEF radTool;
@@ -43,7 +44,7 @@ void StatusPercent(int pos) {
 }
 
 void JoinThreads() {
-  for (std::thread& t : radThreads)
+  for (JobThread& t : radThreads)
     if (t.joinable()) t.join();
   radThreads.clear();
 }
@@ -95,7 +96,7 @@ RadJob* Rad_Jobs(int& count) {
 
 int Rad_ThreadCount() {
   int n = 0;
-  for (const std::thread& t : radThreads) n += t.joinable() ? 1 : 0;
+  for (const JobThread& t : radThreads) n += t.joinable() ? 1 : 0;
   return n;
 }
 
@@ -253,7 +254,7 @@ void Rad_AbortThreads() {
   } catch (const std::system_error&) {
     eah_Message("Wait for all jobs to terminate failed");
     // A thread that cannot be joined must not outlive its job record.
-    for (std::thread& t : radThreads)
+    for (JobThread& t : radThreads)
       if (t.joinable()) t.detach();
     radThreads.clear();
   }

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/JobThread.h"
+
 template <class F>
 void jobs_Run(int jobs, F&& f) {
-  std::vector<std::jthread> threads;  // joined on every way out
+  std::vector<JobThread> threads;  // joined on every way out
+  threads.reserve(static_cast<size_t>(std::max(0, jobs - 1)));
   int started = 1;
   for (; started < jobs; ++started) {
     try {
-      threads.emplace_back(f, started);
+      threads.emplace_back([&f, started] { f(started); });
     } catch (const std::system_error&) {
       break;
     }

@@ -10,12 +10,12 @@
 #include <limits>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "cam/Cnc.h"
 #include "cam/MillingResults.h"
 #include "core/FileIO.h"
 #include "core/FrontEnd.h"
+#include "core/JobThread.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 #include "core/Units.h"
@@ -484,9 +484,9 @@ PP_OUTCOME pp_PostProcess(const CMillingResults& r, const BASE& b, const std::st
     // place.
     std::string why;
     std::exception_ptr checkError;
-    std::jthread checking;  // joined on every way out
+    JobThread checking;  // joined on every way out
     if (check && failure.empty()) {
-      checking = std::jthread([&] {
+      checking = JobThread([&] {
         try {
           why = check(program);
         } catch (...) {

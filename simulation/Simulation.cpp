@@ -11,6 +11,7 @@
 
 #include "cam/Cnc.h"
 #include "core/FrontEnd.h"
+#include "core/JobThread.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
 
@@ -39,7 +40,7 @@ int jobRequest = 0;
 int failStartAt = -1;  // test hook: the thread of this job index cannot be created
 
 std::vector<std::unique_ptr<SIMU_JOB>> jobs;
-std::vector<std::thread> threads;
+std::vector<JobThread> threads;
 
 // Heights only ever go down; a compare-and-swap loop makes the final value the minimum
 // over all segments whatever order the jobs reach a cell in.
@@ -64,7 +65,7 @@ int MaxJobs() { return reg_DefaultUseTask(); }
 void ReleaseJobs() {
   if (jobs.empty() && threads.empty()) return;
   CloseBars();
-  for (std::thread& t : threads)
+  for (JobThread& t : threads)
     if (t.joinable()) t.join();
   threads.clear();
   jobs.clear();
@@ -287,7 +288,7 @@ void simu_RunThreads(const Crv3& path) {
     try {
       if (static_cast<int>(threads.size()) == failStartAt)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      threads.emplace_back(Worker, job.get());
+      threads.emplace_back([j = job.get()] { Worker(j); });
     } catch (const std::system_error&) {
       // The jobs that did not start will never report; mark them so the run can end.
       eah_Message("Simu_RunThreads: Not able to run jobs");
@@ -320,7 +321,7 @@ void simu_AbortThreads() {
   for (auto& job : jobs) job->abort.store(true, std::memory_order_relaxed);
   DisplayHint("Aborting calculation process, please wait...");
   bool waitFailed = false;
-  for (std::thread& t : threads) {
+  for (JobThread& t : threads) {
     if (!t.joinable()) continue;
     try {
       t.join();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 #include <utility>
 
 #include "app/cli/Cli.h"
@@ -23,6 +22,7 @@
 #include "cam/RadJobs.h"
 #include "cam/WorkEstimate.h"
 #include "core/FileIO.h"
+#include "core/JobThread.h"
 #include "core/RecordFields.h"
 #include "core/Reg.h"
 #include "core/RegKeys.h"
@@ -185,7 +185,7 @@ int Run(const std::vector<std::string>& args) {
     TIME_ESTIMATE e;
     std::string why;
     {
-      std::jthread estimate([&] { e = te_Estimate(p.text, motion); });
+      const JobThread estimate([&] { e = te_Estimate(p.text, motion); });
       why = safe(p);
     }
     estimates.push_back(e);
