@@ -35,6 +35,28 @@ void SetMeshAt(BASE& b, size_t slot, CTriangleMesh* m) {
     b.channel[slot - 2].mesh = m;
 }
 
+// Runs work(0) .. work(tasks - 1) on the compensation's threads, in any order; the first
+// failure stops the tasks not yet begun and is thrown here once every job has ended.
+template <class F>
+void RunTasks(size_t tasks, const F& work) {
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  jobs_Run(static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks)),
+           [&](int) {
+             for (size_t t; (t = next.fetch_add(1)) < tasks;) {
+               try {
+                 work(t);
+               } catch (...) {
+                 const std::lock_guard<std::mutex> lock(failing);
+                 if (!failure) failure = std::current_exception();
+                 next.store(tasks);
+               }
+             }
+           });
+  if (failure) std::rethrow_exception(failure);
+}
+
 // A new mesh holding a copy of src, or null when there is none; the cylinder and the channels
 // cut to the layer [lo, hi] as well. Reads only src. The cut ends with new bounds, so only
 // the surface, cut later, needs them now.
@@ -61,27 +83,14 @@ std::vector<BASE> LayerRecords(const BASE& b, const std::vector<std::pair<double
   std::vector<BASE> out(n, b);
   for (BASE& copy : out)
     for (size_t s = 0; s < kMeshSlots; ++s) SetMeshAt(copy, s, nullptr);
-  const size_t tasks = n * kMeshSlots;
-  std::atomic<size_t> next{0};
-  std::mutex failing;
-  std::exception_ptr failure;
-  auto work = [&] {
-    for (size_t t; (t = next.fetch_add(1)) < tasks;) {
-      try {
-        const auto [lo, hi] = spans[t / kMeshSlots];
-        SetMeshAt(out[t / kMeshSlots], t % kMeshSlots, CopyLayerMesh(b, t % kMeshSlots, lo, hi));
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failing);
-        if (!failure) failure = std::current_exception();
-        next.store(tasks);
-      }
-    }
-  };
-  jobs_Run(static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks)),
-           [&](int) { work(); });
-  if (failure) {
+  try {
+    RunTasks(n * kMeshSlots, [&](size_t t) {
+      const auto [lo, hi] = spans[t / kMeshSlots];
+      SetMeshAt(out[t / kMeshSlots], t % kMeshSlots, CopyLayerMesh(b, t % kMeshSlots, lo, hi));
+    });
+  } catch (...) {
     for (BASE& copy : out) bf_ReleaseMeshes(copy);
-    std::rethrow_exception(failure);
+    throw;
   }
   for (size_t i = 0; i < n; ++i) {
     if (out[i].surface)
@@ -199,13 +208,19 @@ bool mill_Calculate(CMillingResults& r, BASE& b, bool scallops, const MILL_HOOKS
     CVec3 lo, hi;
     bf_PartFaces(b, part, lo, hi);
   }
+  // Each layer's share of the spiral, made by the jobs: every copy only reads the spiral.
+  std::vector<std::vector<DCRV3>> copies(spans.size());
+  RunTasks(spans.size(), [&](size_t j) {
+    std::vector<DCRV3>& copy = copies[j];
+    copy = r.mainPath;
+    bf_ClampToMaxZ(spans[j].second, copy);
+    // A plain channel's floor is the table: stay a millimetre above it.
+    bf_ClampToMinZ(j == 0 && b.type == BT_Channel ? 1.0 : spans[j].first, copy);
+  });
   const double linkLimit = 2.0 * cnc.stepOver;
   for (size_t j = 0; j < spans.size(); ++j) {
     const auto [bottom, top] = spans[j];
-    std::vector<DCRV3> copy = r.mainPath;
-    bf_ClampToMaxZ(top, copy);
-    // A plain channel's floor is the table: stay a millimetre above it.
-    bf_ClampToMinZ(j == 0 && b.type == BT_Channel ? 1.0 : bottom, copy);
+    std::vector<DCRV3> copy = std::move(copies[j]);
     {
       const LinkCheck check(part, bottom, top, copy, linkLimit);
       bf_LinkSubcrv(copy, linkLimit,

@@ -481,7 +481,7 @@ namespace {
 bool Drive(std::vector<DCRV3>& path) {
   using clock = std::chrono::steady_clock;
   constexpr auto kTick = std::chrono::milliseconds(200);
-  constexpr auto kSlice = std::chrono::milliseconds(5);
+  constexpr auto kSlice = std::chrono::milliseconds(1);
   auto next = clock::now() + kTick;
   for (;;) {
     fe_Get().ProcessEvents();
