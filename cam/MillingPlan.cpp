@@ -1,11 +1,8 @@
 #include "cam/MillingPlan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
@@ -35,26 +32,10 @@ void SetMeshAt(BASE& b, size_t slot, CTriangleMesh* m) {
     b.channel[slot - 2].mesh = m;
 }
 
-// Runs work(0) .. work(tasks - 1) on the compensation's threads, in any order; the first
-// failure stops the tasks not yet begun and is thrown here once every job has ended.
+// Runs work(0) .. work(tasks - 1) on the compensation's threads.
 template <class F>
 void RunTasks(size_t tasks, const F& work) {
-  std::atomic<size_t> next{0};
-  std::mutex failing;
-  std::exception_ptr failure;
-  jobs_Run(static_cast<int>(std::min<size_t>(static_cast<size_t>(Rad_JobCount()), tasks)),
-           [&](int) {
-             for (size_t t; (t = next.fetch_add(1)) < tasks;) {
-               try {
-                 work(t);
-               } catch (...) {
-                 const std::lock_guard<std::mutex> lock(failing);
-                 if (!failure) failure = std::current_exception();
-                 next.store(tasks);
-               }
-             }
-           });
-  if (failure) std::rethrow_exception(failure);
+  jobs_RunTasks(Rad_JobCount(), tasks, work);
 }
 
 // A new mesh holding a copy of src, or null when there is none; the cylinder and the channels

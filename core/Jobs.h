@@ -3,7 +3,10 @@
 // the caller's. A thread the system refuses leaves its job to the caller, so every job runs
 // exactly once.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -24,6 +27,28 @@ void jobs_Run(int jobs, F&& f) {
   }
   f(0);
   for (int j = started; j < jobs; ++j) f(j);
+}
+
+// Runs work(0) .. work(tasks - 1) on up to `jobs` threads, in any order; the first exception
+// stops the tasks not yet begun and is thrown here once every job has ended.
+template <class F>
+void jobs_RunTasks(int jobs, size_t tasks, const F& work) {
+  std::atomic<size_t> next{0};
+  std::mutex failing;
+  std::exception_ptr failure;
+  jobs_Run(static_cast<int>(std::clamp<size_t>(tasks, 1, static_cast<size_t>(std::max(1, jobs)))),
+           [&](int) {
+             for (size_t t; (t = next.fetch_add(1)) < tasks;) {
+               try {
+                 work(t);
+               } catch (...) {
+                 const std::lock_guard<std::mutex> lock(failing);
+                 if (!failure) failure = std::current_exception();
+                 next.store(tasks);
+               }
+             }
+           });
+  if (failure) std::rethrow_exception(failure);
 }
 
 // Lists the items 0 .. n-1 in `buckets` buckets by `runs` jobs: cells(k, visit) calls

@@ -1,6 +1,7 @@
 #include "model/MeshBuild.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,9 +14,12 @@ std::vector<std::unique_ptr<CTriangleMesh>>& Spares() {
   return spares;
 }
 
+thread_local CTriangleMesh* t_provided = nullptr;
+
 }  // namespace
 
 CTriangleMesh* mb_NewMesh() {
+  if (t_provided) return std::exchange(t_provided, nullptr);
   auto* mesh = new CTriangleMesh();
   auto& spares = Spares();
   if (!spares.empty()) {
@@ -43,3 +47,7 @@ CTriangleMesh* mb_Release(CTriangleMesh* mesh) {
 }
 
 void mb_DropSpares() { Spares().clear(); }
+
+void mb_Provide(CTriangleMesh* mesh) { t_provided = mesh; }
+
+CTriangleMesh* mb_Unprovided() { return std::exchange(t_provided, nullptr); }

@@ -16,6 +16,11 @@ CTriangleMesh* mb_NewMesh();
 [[nodiscard]] CTriangleMesh* mb_Release(CTriangleMesh* mesh);
 // Frees the kept arrays.
 void mb_DropSpares();
+// The next mb_NewMesh on this thread returns `mesh`, one made by mb_NewMesh on another thread:
+// a job that builds a mesh for that thread reuses the arrays that thread kept.
+void mb_Provide(CTriangleMesh* mesh);
+// The provided mesh if no mb_NewMesh on this thread took it, else null; provides none after.
+[[nodiscard]] CTriangleMesh* mb_Unprovided();
 
 inline void mb_Reserve(CTriangleMesh& mesh, size_t faces) {
   mesh.faces.reserve(mesh.faces.size() + faces);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "TriMesh/TriangleMesh.h"
 #include "core/FrontEnd.h"
+#include "core/Jobs.h"
 #include "model/Bench.h"
 #include "model/Channel.h"
 #include "model/MeshBuild.h"
@@ -230,14 +232,37 @@ bool CPrebenchModel::CanRebuild() const {
 }
 
 void CPrebenchModel::MakeChannels() {
-  std::vector<SPINE> spine;
+  std::vector<int> todo;
   for (int i = 0; i < 10; ++i) {
-    CHANNEL& c = base.channel[i];
-    if (!c.enabled || !(c.diameter > 0.0) || c.angle == 0.0) continue;
-    spine.clear();
-    ch_MakeChannelSpineTable(base, c, spine);
-    ch_MakeChannelSurface(i, base, milling.stepOver, milling.toolRadius, spine);
+    const CHANNEL& c = base.channel[i];
+    if (c.enabled && c.diameter > 0.0 && c.angle != 0.0) todo.push_back(i);
   }
+  // Every channel is made from the record alone, into its own slot: the jobs make one each,
+  // in meshes taken on this thread so that the arrays kept from the last model serve again.
+  std::vector<CTriangleMesh*> meshes(todo.size(), nullptr);
+  for (CTriangleMesh*& m : meshes) m = mb_NewMesh();
+  // What a job leaves of its mesh (all of it when it never began) goes back to this thread's
+  // kept arrays, also when a job fails.
+  std::vector<CTriangleMesh*> left = meshes;
+  struct GiveBack {
+    std::vector<CTriangleMesh*>& left;
+    ~GiveBack() {
+      for (CTriangleMesh* m : left) (void)mb_Release(m);
+    }
+  } giveBack{left};
+  jobs_RunTasks(static_cast<int>(std::thread::hardware_concurrency()), todo.size(), [&](size_t t) {
+    left[t] = nullptr;
+    mb_Provide(meshes[t]);
+    try {
+      std::vector<SPINE> spine;
+      ch_MakeChannelSpineTable(base, base.channel[todo[t]], spine);
+      ch_MakeChannelSurface(todo[t], base, milling.stepOver, milling.toolRadius, spine);
+    } catch (...) {
+      left[t] = mb_Unprovided();
+      throw;
+    }
+    left[t] = mb_Unprovided();
+  });
 }
 
 bool CPrebenchModel::MakeSurface() {

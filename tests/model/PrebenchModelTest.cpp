@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "MeshCheck.h"
 #include "core/RecorderFrontEnd.h"
 #include "model/Channel.h"
 #include "model/MeshBuild.h"
 #include "model/PrebenchModel.h"
+#include "model/Spine.h"
 #include "tests/support/TestSupport.h"
 
 using namespace meshcheck;
@@ -67,6 +71,50 @@ TEST_F(ModelFixture, EightInletJunctionPlacesEveryMeshTogether) {
   ExpectBoxEncloses(b, b.cylinder);
   EXPECT_NEAR(b.cylinder->bbMin.z, 0.0, 1e-12);
   for (int i = 8; i < 10; ++i) EXPECT_EQ(b.channel[i].mesh, nullptr);
+}
+
+// The channels are made side by side; each must come out as when made alone, in place, and a
+// rebuild must use the arrays the last model kept instead of fresh memory.
+TEST_F(ModelFixture, ChannelsMadeInParallelEqualEachMadeAloneAndReuseTheKeptArrays) {
+  for (int i = 0; i < 8; ++i) b.channel[i].enabled = 1;
+  b.channel[5].angle = 0;  // skipped, among the others
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  std::set<const void*> kept;
+  auto keep = [&kept](const CTriangleMesh* m) {
+    if (m) kept.insert({m->vertices.data(), m->faces.data()});
+  };
+  keep(b.surface);
+  keep(b.cylinder);
+  for (const CHANNEL& c : b.channel) keep(c.mesh);
+
+  b.channel[2].diameter += 10.0;  // a change to rebuild for
+  ASSERT_EQ(model.InputChanged(nullptr), MODEL_REBUILD::Rebuilt);
+  EXPECT_EQ(b.channel[5].mesh, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const CTriangleMesh* got = b.channel[i].mesh;
+    if (i >= 8 || i == 5) continue;
+    ASSERT_NE(got, nullptr) << i;
+    EXPECT_TRUE(kept.count(got->vertices.data()) && kept.count(got->faces.data())) << i;
+    // Made alone from the same record, and placed as the model places it.
+    BASE alone = b;
+    for (CHANNEL& c : alone.channel) c.mesh = nullptr;
+    std::vector<SPINE> spine;
+    ch_MakeChannelSpineTable(alone, alone.channel[i], spine);
+    ASSERT_FALSE(ch_MakeChannelSurface(i, alone, 0.0, 0.0, spine)) << i;
+    std::unique_ptr<CTriangleMesh> want(alone.channel[i].mesh);
+    want->Move(CVec3(0.0, 0.0, got->vertices[0].pos.z - want->vertices[0].pos.z));
+    want->ApplyTransformation();
+    ASSERT_EQ(got->vertices.size(), want->vertices.size()) << i;
+    ASSERT_EQ(got->faces.size(), want->faces.size()) << i;
+    size_t differ = 0;
+    for (size_t v = 0; v < got->vertices.size(); ++v) {
+      const CVec3 &p = got->vertices[v].pos, &q = want->vertices[v].pos;
+      differ += !(p.x == q.x && p.y == q.y);
+    }
+    for (size_t f = 0; f < got->faces.size(); ++f)
+      for (int c = 0; c < 3; ++c) differ += got->faces[f].v[c] != want->faces[f].v[c];
+    EXPECT_EQ(differ, 0u) << i;
+  }
 }
 
 TEST_F(ModelFixture, ChannelAtExactlyZeroDegreesIsSkipped) {
