@@ -42,8 +42,19 @@ struct alignas(64) FACE {
   CVec3 sc;  // a sphere round the face: centre and radius
   double sr;
   BALL_TRI t;  // the corners, and what the exact ball reads
+};
+static_assert(sizeof(FACE) == 256, "a face fills four cache lines");
+
+// A face's extent, from its corners.
+struct EXTENT {
   double xlo, xhi, ylo, yhi, zlo, zhi;
-  double cphi, sphi;  // direction of the vertical plane through the steepest descent
+  explicit EXTENT(const BALL_TRI& t)
+      : xlo(std::min({t.a.x, t.b.x, t.c.x})),
+        xhi(std::max({t.a.x, t.b.x, t.c.x})),
+        ylo(std::min({t.a.y, t.b.y, t.c.y})),
+        yhi(std::max({t.a.y, t.b.y, t.c.y})),
+        zlo(std::min({t.a.z, t.b.z, t.c.z})),
+        zhi(std::max({t.a.z, t.b.z, t.c.z})) {}
 };
 
 float FloatBelow(double v) {
@@ -124,6 +135,8 @@ struct STATE {
   double cell = 0.0;
   int nx = 0, ny = 0;
   FACES faces;
+  // The profile's direction of steepest descent of each face, cos and sin (ball: none).
+  std::vector<std::pair<double, double>> steepest;
   std::vector<int64_t> cellStart;  // nx * ny + 1 offsets into cellFaces, column-major
   std::vector<ENTRY, NoInitAllocator<ENTRY>> cellFaces;  // every entry is written by the fill
   std::vector<uint8_t> cellSorted;
@@ -426,10 +439,10 @@ int GridCount(double extent) {
   return static_cast<int>(n);
 }
 
-ENTRY MakeEntry(const FACE& fc, int64_t index) {
-  return {fc.zhi,
-          {FloatBelow(fc.xlo), FloatBelow(-fc.xhi), FloatBelow(fc.ylo), FloatBelow(-fc.yhi)},
-          FloatBelow(fc.zlo),
+ENTRY MakeEntry(const EXTENT& x, int64_t index) {
+  return {x.zhi,
+          {FloatBelow(x.xlo), FloatBelow(-x.xhi), FloatBelow(x.ylo), FloatBelow(-x.yhi)},
+          FloatBelow(x.zlo),
           static_cast<int32_t>(index)};
 }
 
@@ -487,7 +500,7 @@ bool Build(FACES&& faces, double zFloor) {
   std::vector<ENTRY, NoInitAllocator<ENTRY>> entries(static_cast<size_t>(nFaces));
   const bool escaped = ForBlocks(nFaces, kProgressStep, [&](int64_t first, int64_t last) {
     for (int64_t f = first; f < last; ++f) {
-      const FACE& fc = g.faces[f];
+      const EXTENT fc(g.faces[f].t);
       int i0, i1, j0, j1;
       CoveredRange(fc.xlo, fc.xhi, g.xmin, g.nx, i0, i1);
       CoveredRange(fc.ylo, fc.yhi, g.ymin, g.ny, j0, j1);
@@ -535,16 +548,6 @@ bool Build(FACES&& faces, double zFloor) {
 FACE MakeFace(const CVec3& a, const CVec3& b, const CVec3& c) {
   FACE f;
   ball_Prepare(a, b, c, f.t);
-  f.xlo = std::min({a.x, b.x, c.x});
-  f.xhi = std::max({a.x, b.x, c.x});
-  f.ylo = std::min({a.y, b.y, c.y});
-  f.yhi = std::max({a.y, b.y, c.y});
-  f.zlo = std::min({a.z, b.z, c.z});
-  f.zhi = std::max({a.z, b.z, c.z});
-  // The plane through the steepest descent is the profile's way to the interior of a face.
-  f.cphi = 1.0;
-  f.sphi = 0.0;
-  if (!g.ball) PlaneDirection(a, b, c, f.cphi, f.sphi);
   f.sc = (a + b + c) / 3.0;
   f.sr = std::sqrt(std::max(
              {(a - f.sc).Dot(a - f.sc), (b - f.sc).Dot(b - f.sc), (c - f.sc).Dot(c - f.sc)})) *
@@ -589,11 +592,17 @@ bool TComp_srfBuildSearchStructure(std::vector<CVec3> corners, const CVec3& bbMi
   g.zmax = bbMax.z;
   g.transformed = true;
   FACES faces(corners.size() / 3);  // every face is written by MakeFace
+  g.steepest.assign(g.ball ? 0 : faces.size(), {1.0, 0.0});
   ForBlocks(
       static_cast<int64_t>(faces.size()), 4096,
       [&](int64_t first, int64_t last) {
-        for (int64_t f = first; f < last; ++f)
+        for (int64_t f = first; f < last; ++f) {
           faces[f] = MakeFace(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+          // The plane through the steepest descent is the profile's way to a face's interior.
+          if (!g.ball)
+            PlaneDirection(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2],
+                           g.steepest[f].first, g.steepest[f].second);
+        }
       },
       false);
   // The corners' memory serves the grid.
@@ -727,8 +736,9 @@ double TComp_srfComp(const DCRV3& p) {
     if (!(pl.pz + pl.px * P.x + pl.py * P.y + pl.lift > h)) continue;
     const double d = XYDistance(pl, P);
     if (d >= R) continue;
-    if (d > 0.0 && !(pl.zhi - ProfileHeight(d) + 1e-9 > h)) continue;
-    const double v = FaceValue(pl.t.a, pl.t.b, pl.t.c, pl.cphi, pl.sphi, P, -h);
+    if (d > 0.0 && !(f.zhi - ProfileHeight(d) + 1e-9 > h)) continue;
+    const auto [cphi, sphi] = g.steepest[f.face];
+    const double v = FaceValue(pl.t.a, pl.t.b, pl.t.c, cphi, sphi, P, -h);
     if (-v > h) h = -v;
   }
   return h;
@@ -807,6 +817,8 @@ void TComp_srfTerm() {
   g.zones.shrink_to_fit();
   g.faces.clear();
   g.faces.shrink_to_fit();
+  g.steepest.clear();
+  g.steepest.shrink_to_fit();
   g.cellStart.clear();
   g.cellStart.shrink_to_fit();
   g.cellFaces.clear();
