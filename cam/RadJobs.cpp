@@ -203,7 +203,8 @@ bool Rad_RunThreads(const std::vector<DCRV3>& path) {
     bool started = false;
     if (i != radFailStartAt) {
       try {
-        radThreads.emplace_back([pipe, job = &radJobs[i]] { pipe->Work(*job); });
+        // This thread only waits for the jobs: they spread over every processor.
+        radThreads.emplace_back([pipe, job = &radJobs[i]] { pipe->Work(*job); }, i + 1);
         started = true;
       } catch (const std::system_error&) {
         started = false;

@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <system_error>
@@ -22,16 +21,14 @@ void* Run(void* arg) noexcept {
   return nullptr;
 }
 
-// The next processor the caller may use after the one it runs on, in turn over the threads
-// started: several new threads spread over the others.
-int OtherProcessor(const cpu_set_t& allowed) {
-  static std::atomic<unsigned> turn{0};
+// The place-th processor after the one the caller runs on, in turn over `allowed`; -1 when
+// there is no choice to make.
+int PlaceProcessor(const cpu_set_t& allowed, int place) {
   const int here = sched_getcpu();
   const int count = CPU_COUNT(&allowed);
-  if (here < 0 || count < 2 || !CPU_ISSET(here, &allowed)) return -1;
-  int skip = static_cast<int>(turn.fetch_add(1, std::memory_order_relaxed) %
-                              static_cast<unsigned>(count - 1));
-  for (int step = 1; step < CPU_SETSIZE; ++step) {
+  if (here < 0 || count < 2 || place < 0 || !CPU_ISSET(here, &allowed)) return -1;
+  int skip = place % count;
+  for (int step = 0; step < CPU_SETSIZE; ++step) {
     const int cpu = (here + step) % CPU_SETSIZE;
     if (CPU_ISSET(cpu, &allowed) && skip-- == 0) return cpu;
   }
@@ -40,7 +37,7 @@ int OtherProcessor(const cpu_set_t& allowed) {
 
 }  // namespace
 
-void JobThread::Start(std::unique_ptr<std::function<void()>> body) {
+void JobThread::Start(std::unique_ptr<std::function<void()>> body, int place) {
   auto start = std::make_unique<START>();
   start->body = std::move(body);
   start->free = false;
@@ -49,7 +46,7 @@ void JobThread::Start(std::unique_ptr<std::function<void()>> body) {
     throw std::system_error(e, std::generic_category(), "pthread_attr_init");
   CPU_ZERO(&start->allowed);
   if (sched_getaffinity(0, sizeof start->allowed, &start->allowed) == 0) {
-    const int cpu = OtherProcessor(start->allowed);
+    const int cpu = PlaceProcessor(start->allowed, place);
     if (cpu >= 0) {
       cpu_set_t there;
       CPU_ZERO(&there);

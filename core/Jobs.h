@@ -20,7 +20,7 @@ void jobs_Run(int jobs, F&& f) {
   int started = 1;
   for (; started < jobs; ++started) {
     try {
-      threads.emplace_back([&f, started] { f(started); });
+      threads.emplace_back([&f, started] { f(started); }, started);
     } catch (const std::system_error&) {
       break;
     }

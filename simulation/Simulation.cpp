@@ -288,7 +288,8 @@ void simu_RunThreads(const Crv3& path) {
     try {
       if (static_cast<int>(threads.size()) == failStartAt)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      threads.emplace_back([j = job.get()] { Worker(j); });
+      // This thread only waits for the jobs: they spread over every processor.
+      threads.emplace_back([j = job.get()] { Worker(j); }, static_cast<int>(threads.size()) + 1);
     } catch (const std::system_error&) {
       // The jobs that did not start will never report; mark them so the run can end.
       eah_Message("Simu_RunThreads: Not able to run jobs");
