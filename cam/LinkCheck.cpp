@@ -74,8 +74,7 @@ std::vector<CVec3> link_FacesNearEnds(const std::vector<CVec3>& corners,
   std::vector<std::vector<CVec3>> kept(static_cast<size_t>(runs));
   jobs_Run(runs, [&](int run) {
     std::vector<CVec3>& keep = kept[static_cast<size_t>(run)];
-    const size_t first = faces * static_cast<size_t>(run) / static_cast<size_t>(runs);
-    const size_t last = faces * static_cast<size_t>(run + 1) / static_cast<size_t>(runs);
+    const auto [first, last] = jobs_Span(faces, run, runs);
     for (size_t k = 3 * first; k < 3 * last; k += 3) {
       const CVec3 &a = corners[k], &b = corners[k + 1], &c = corners[k + 2];
       const double xlo = std::min({a.x, b.x, c.x}), xhi = std::max({a.x, b.x, c.x});

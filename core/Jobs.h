@@ -13,6 +13,13 @@
 
 #include "core/JobThread.h"
 
+// The items [first, last) of run r when n items in order are cut into `runs` consecutive runs
+// of nearly equal length.
+inline std::pair<size_t, size_t> jobs_Span(size_t n, int r, int runs) {
+  const size_t k = static_cast<size_t>(r), m = static_cast<size_t>(std::max(1, runs));
+  return {n * k / m, n * (k + 1) / m};
+}
+
 template <class F>
 void jobs_Run(int jobs, F&& f) {
   std::vector<JobThread> threads;  // joined on every way out
@@ -60,10 +67,7 @@ template <class Offset, class Items, class Cells, class Value>
 void jobs_FillBuckets(int runs, size_t n, size_t buckets, const Cells& cells, const Value& value,
                       std::vector<Offset>& start, Items& items) {
   runs = std::max(1, runs);
-  auto span = [&](int r) {
-    return std::pair(n * static_cast<size_t>(r) / static_cast<size_t>(runs),
-                     n * static_cast<size_t>(r + 1) / static_cast<size_t>(runs));
-  };
+  auto span = [&](int r) { return jobs_Span(n, r, runs); };
   std::vector<std::vector<Offset>> slots(static_cast<size_t>(runs),
                                          std::vector<Offset>(buckets, 0));
   jobs_Run(runs, [&](int r) {

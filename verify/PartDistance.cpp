@@ -71,14 +71,13 @@ CPartDistance::CPartDistance(std::vector<VERIFY_TRI> triangles, double cellSize,
   const size_t nt = tris_.size();
   if (nt < kRunTriangles) jobs = 1;
   jobs = std::max(1, jobs);
-  // Job k takes the k-th of `jobs` consecutive runs of triangles.
-  auto run = [&](int k, size_t runs) { return std::pair(nt * k / runs, nt * (k + 1) / runs); };
   bounds_.resize(nt);
   std::vector<CVec3> los(jobs, CVec3(1e300, 1e300, 1e300)),
       his(jobs, CVec3(-1e300, -1e300, -1e300));
   jobs_Run(jobs, [&](int job) {
     CVec3 &lo = los[job], &hi = his[job];
-    const auto [first, last] = run(job, jobs);
+    // Job k takes the k-th of `jobs` consecutive runs of triangles.
+    const auto [first, last] = jobs_Span(nt, job, jobs);
     for (size_t k = first; k < last; ++k) {
       const VERIFY_TRI& t = tris_[k];
       const CVec3 c = (t[0] + t[1] + t[2]) / 3.0;
